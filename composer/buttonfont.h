@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QFont>
+
+namespace corvane {
+
+// The face the button text is drawn in, with the distance from the top of a character cell
+// to the baseline as a fraction of the font's pixel size.
+struct ButtonFace {
+    QFont font;
+    qreal cellAscent = 0.8;
+    bool isLcars = false;
+};
+
+// "LCARS" when the system has it; otherwise the Bebas Neue embedded in the program,
+// condensed to the spacing that the text positions assume. Resolved once per process;
+// needs a QGuiApplication.
+const ButtonFace &buttonFace();
+
+} // namespace corvane

@@ -1,0 +1,63 @@
+#include "composer.h"
+
+#include "buttonfont.h"
+
+namespace corvane {
+
+qsizetype codePointCount(QStringView text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++count) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+    }
+    return count;
+}
+
+QString leftCodePoints(const QString &text, qsizetype count)
+{
+    qsizetype end = 0;
+    for (qsizetype n = 0; n < count && end < text.size(); ++n) {
+        const bool pair = text[end].isHighSurrogate() && end + 1 < text.size() &&
+                          text[end + 1].isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    return text.left(end);
+}
+
+PictureBox makeButtonPictureBox()
+{
+    const ButtonFace &face = buttonFace();
+    PictureBox box(face.font, face.cellAscent);
+    box.setPicture(templatePictures()[0]);
+    return box;
+}
+
+void composeButton(const std::array<bool, kTemplateCount> &selected,
+                   const std::array<QImage, kTemplateCount> &templates, const QString &text,
+                   PictureBox &preview)
+{
+    // Every option is tested, with no early exit, so the highest selected index wins.
+    for (int i = 0; i < kTemplateCount; ++i) {
+        if (selected[i])
+            preview.setPicture(templates[i]);
+    }
+    preview.setFontSize(kTextFontPoints);
+    preview.setForeColor(qRgb(0, 0, 0));
+    const qsizetype n = codePointCount(text);
+    if (n >= 1 && n <= kMaxTextLength)
+        preview.setCurrentX(kTextLeftTwips[n - 1]);
+    preview.setCurrentY(kTextTopTwips);
+    preview.drawText(text);
+}
+
+QImage composeButtonImage(int index, const QString &text)
+{
+    std::array<bool, kTemplateCount> selected{};
+    selected.at(index) = true;
+    PictureBox preview = makeButtonPictureBox();
+    composeButton(selected, templatePictures(), text, preview);
+    return preview.image();
+}
+
+} // namespace corvane

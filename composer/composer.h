@@ -1,0 +1,39 @@
+#pragma once
+
+#include "picturebox.h"
+#include "templates.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+
+namespace corvane {
+
+inline constexpr int kMaxTextLength = 5;
+inline constexpr qreal kTextFontPoints = 16;
+inline constexpr qreal kTextTopTwips = 50;
+// Start of the text's character cell by its length 1 to 5: 950 - 110 n twips.
+inline constexpr std::array<qreal, kMaxTextLength> kTextLeftTwips{840, 730, 620, 510, 400};
+
+// Characters as the user sees them: a surrogate pair counts once, and so does any lone half.
+qsizetype codePointCount(QStringView text);
+
+// The first `count` characters of `text`, never splitting a surrogate pair.
+QString leftCodePoints(const QString &text, qsizetype count);
+
+// The button picture box, in the button font, holding template 0 as its first picture.
+PictureBox makeButtonPictureBox();
+
+// Composes the button into `preview`: the picture of every selected option (the last one
+// wins), then `text` in black, placed by its length. A length of 0 or over 5 keeps the
+// previous horizontal position.
+void composeButton(const std::array<bool, kTemplateCount> &selected,
+                   const std::array<QImage, kTemplateCount> &templates, const QString &text,
+                   PictureBox &preview);
+
+// The one-shot form: template `index` with `text`, as a fresh preview composes it.
+QImage composeButtonImage(int index, const QString &text);
+
+} // namespace corvane

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+namespace corvane {
+
+inline constexpr int kTwipsPerPixel = 15;
+
+// An off-screen picture box with a persistent image: a picture is assigned, text is drawn
+// on a copy of it, and the result is read back as `Image`. Positions are in twips.
+class PictureBox {
+public:
+    // Font face and cell ascent (a fraction of the pixel size) used by drawText.
+    PictureBox(const QFont &font, qreal cellAscent);
+
+    // The image becomes an exact copy of `picture`, dropping earlier drawing; the
+    // source is shared, never written.
+    void setPicture(const QImage &picture);
+    const QImage &picture() const { return m_picture; }
+
+    void setFontSize(qreal points);
+    qreal fontSize() const { return m_font.pointSizeF(); }
+
+    void setForeColor(QRgb colour) { m_foreColor = colour; }
+    QRgb foreColor() const { return m_foreColor; }
+
+    void setCurrentX(qreal twips) { m_currentX = twips; }
+    qreal currentX() const { return m_currentX; }
+    void setCurrentY(qreal twips) { m_currentY = twips; }
+    qreal currentY() const { return m_currentY; }
+
+    // Draws `text` once with the top-left of its character cell at the current position;
+    // only glyph pixels change and what falls outside the image is lost. Like a print
+    // statement it ends the line: CurrentX returns to 0 and CurrentY moves one line down.
+    void drawText(const QString &text);
+
+    // The persistent image, 24-bit RGB at the picture's size.
+    const QImage &image() const { return m_image; }
+
+private:
+    void blendCoverage();
+
+    QFont m_font;
+    qreal m_cellAscent;
+    QImage m_picture;
+    QImage m_image;
+    QImage m_coverage; // glyph coverage of the last drawing, reused between drawings
+    QRgb m_foreColor = qRgb(0, 0, 0);
+    qreal m_currentX = 0;
+    qreal m_currentY = 0;
+};
+
+} // namespace corvane

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing: "run" for building and starting the editor,
+# "test" for everything the test suite needs as well. Needs root (or sudo).
+set -euo pipefail
+
+run_packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libbenchmark-dev
+    fonts-bebas-neue fonts-ipafont-gothic)
+test_packages=("${run_packages[@]}" cups printer-driver-cups-pdf poppler-utils
+    xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev
+    g++-mingw-w64-x86-64 wine64 hyperfine)
+
+case "${1:-run}" in
+    run) wanted=("${run_packages[@]}") ;;
+    test) wanted=("${test_packages[@]}") ;;
+    *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
+
+missing=()
+for pkg in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}" >&2
+"${sudo[@]}" apt-get update -qq
+# policy-rc.d-style environments never start cupsd from the package; the tests start their own.
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
