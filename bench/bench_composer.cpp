@@ -1,0 +1,47 @@
+// One button composition and one bitmap encoding, as the editor's 更新 and 出力 do them.
+#include "bmpwriter.h"
+#include "composer.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+using namespace corvane;
+
+namespace {
+
+void composeOnce(benchmark::State &state)
+{
+    std::array<bool, kTemplateCount> selected{};
+    selected[11] = true;
+    const QString text = QStringLiteral("ABCDE");
+    PictureBox preview = makeButtonPictureBox();
+    composeButton(selected, templatePictures(), text, preview); // font and glyphs loaded
+    for (auto _ : state) {
+        composeButton(selected, templatePictures(), text, preview);
+        benchmark::DoNotOptimize(preview.image().constBits());
+    }
+}
+BENCHMARK(composeOnce);
+
+void encodeBitmap(benchmark::State &state)
+{
+    const QImage image = composeButtonImage(11, QStringLiteral("ABCDE"));
+    for (auto _ : state) {
+        QByteArray bytes = encodeBmp(image);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(encodeBitmap);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
