@@ -18,7 +18,8 @@ constexpr int kReplacementStretch = 90;
 void setRenderingHints(QFont &font)
 {
     font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    font.setStyleStrategy(
+        QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
 }
 
 // The font's typographic ascender (OS/2 sTypoAscender) over its units per em. Qt's ascent

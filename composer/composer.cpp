@@ -18,8 +18,8 @@ QString leftCodePoints(const QString &text, qsizetype count)
 {
     qsizetype end = 0;
     for (qsizetype n = 0; n < count && end < text.size(); ++n) {
-        const bool pair = text[end].isHighSurrogate() && end + 1 < text.size() &&
-                          text[end + 1].isLowSurrogate();
+        const bool pair =
+            text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate();
         end += pair ? 2 : 1;
     }
     return text.left(end);

@@ -9,6 +9,7 @@ namespace corvane {
 
 PictureBox::PictureBox(const QFont &font, qreal cellAscent) : m_font(font), m_cellAscent(cellAscent)
 {
+    updateLineHeight();
 }
 
 void PictureBox::setPicture(const QImage &picture)
@@ -25,6 +26,15 @@ void PictureBox::setPicture(const QImage &picture)
 void PictureBox::setFontSize(qreal points)
 {
     m_font.setPointSizeF(points);
+    updateLineHeight();
+}
+
+void PictureBox::updateLineHeight()
+{
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    probe.setDotsPerMeterX(kDotsPerMetre);
+    probe.setDotsPerMeterY(kDotsPerMetre);
+    m_lineHeight = QFontMetricsF(m_font, &probe).height() * kTwipsPerPixel;
 }
 
 void PictureBox::drawText(const QString &text)
@@ -32,7 +42,7 @@ void PictureBox::drawText(const QString &text)
     if (m_image.isNull())
         return;
     if (m_coverage.size() != m_image.size()) {
-        m_coverage = QImage(m_image.size(), QImage::Format_Alpha8);
+        m_coverage = QImage(m_image.size(), QImage::Format_ARGB32_Premultiplied);
         m_coverage.setDotsPerMeterX(kDotsPerMetre);
         m_coverage.setDotsPerMeterY(kDotsPerMetre);
     }
@@ -42,8 +52,9 @@ void PictureBox::drawText(const QString &text)
     const int top = qRound(m_currentY / kTwipsPerPixel);
     const qreal pixelSize = m_font.pointSizeF() * m_coverage.logicalDpiY() / 72.0;
 
-    // The glyphs are drawn as coverage alone and then blended here, so smoothing stays grey
-    // and a fully covered pixel takes the fore colour exactly.
+    // The glyphs are drawn as coverage alone (the alpha of black on transparent, which Qt
+    // blends linearly, without the gamma it applies on opaque pictures) and then blended
+    // here, so smoothing stays grey and a fully covered pixel takes the fore colour exactly.
     m_coverage.fill(0);
     {
         QPainter painter(&m_coverage);
@@ -54,17 +65,18 @@ void PictureBox::drawText(const QString &text)
     blendCoverage();
 
     m_currentX = 0;
-    m_currentY += QFontMetricsF(m_font, &m_coverage).height() * kTwipsPerPixel;
+    m_currentY += m_lineHeight;
 }
 
 void PictureBox::blendCoverage()
 {
     const int fore[3] = {qRed(m_foreColor), qGreen(m_foreColor), qBlue(m_foreColor)};
+    const int width = m_image.width();
     for (int y = 0; y < m_image.height(); ++y) {
-        const uchar *cover = m_coverage.constScanLine(y);
+        const auto *cover = reinterpret_cast<const QRgb *>(m_coverage.constScanLine(y));
         uchar *pixel = m_image.scanLine(y);
-        for (int x = 0; x < m_image.width(); ++x) {
-            const int a = cover[x];
+        for (int x = 0; x < width; ++x) {
+            const int a = qAlpha(cover[x]);
             if (a == 0)
                 continue;
             for (int c = 0; c < 3; ++c) {

@@ -41,6 +41,7 @@ public:
 
 private:
     void blendCoverage();
+    void updateLineHeight();
 
     QFont m_font;
     qreal m_cellAscent;
@@ -50,6 +51,7 @@ private:
     QRgb m_foreColor = qRgb(0, 0, 0);
     qreal m_currentX = 0;
     qreal m_currentY = 0;
+    qreal m_lineHeight = 0; // twips, for the current font size
 };
 
 } // namespace corvane

@@ -105,7 +105,11 @@ void ComposerTest::glyphsStayInsideTheBar()
             const Extent e = glyphExtent(composeButtonImage(i, text), i);
             QVERIFY2(e.left >= 26 && e.right <= 64 && e.top >= 3 && e.bottom <= 21,
                      qPrintable(QStringLiteral("%1 on %2: x %3..%4, y %5..%6")
-                                    .arg(text).arg(i).arg(e.left).arg(e.right).arg(e.top)
+                                    .arg(text)
+                                    .arg(i)
+                                    .arg(e.left)
+                                    .arg(e.right)
+                                    .arg(e.top)
                                     .arg(e.bottom)));
         }
     }
@@ -129,8 +133,10 @@ void ComposerTest::smoothingDarkensTowardBlack()
                 ++partial;
                 QVERIFY2(commonCoverage(from, to),
                          qPrintable(QStringLiteral("template %1 pixel %2,%3: %4 -> %5")
-                                        .arg(i).arg(x).arg(y).arg(QColor(from).name(),
-                                                                  QColor(to).name())));
+                                        .arg(i)
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(QColor(from).name(), QColor(to).name())));
             }
         }
         QVERIFY(black > 50);
@@ -246,8 +252,8 @@ void ComposerTest::codePointsAreCounted_data()
     QTest::newRow("japanese") << QStringLiteral("ボタン作成中") << 6 << QStringLiteral("ボタン");
     QTest::newRow("emoji pairs") << QStringLiteral("\U0001F600\U0001F680A") << 3
                                  << QStringLiteral("\U0001F600\U0001F680A");
-    QTest::newRow("pair kept whole") << QStringLiteral("AB\U0001F600C") << 4
-                                     << QStringLiteral("AB\U0001F600");
+    QTest::newRow("pair kept whole")
+        << QStringLiteral("AB\U0001F600C") << 4 << QStringLiteral("AB\U0001F600");
     QTest::newRow("lone high surrogate") << QString(QChar(0xD800)) + QStringLiteral("AB") << 3
                                          << QString(QChar(0xD800)) + QStringLiteral("AB");
     QTest::newRow("lone low surrogate") << QStringLiteral("A") + QString(QChar(0xDC00)) << 2

@@ -34,16 +34,17 @@ void TemplatesTest::shapeOfEveryTemplate()
     for (int i = 0; i < kTemplateCount; ++i) {
         const QImage t = templatePictures()[i];
         QCOMPARE(t.size(), QSize(69, 23));
-        const QRgb fill = qRgb(kTemplateColours[i].red, kTemplateColours[i].green,
-                               kTemplateColours[i].blue);
+        const QRgb fill =
+            qRgb(kTemplateColours[i].red, kTemplateColours[i].green, kTemplateColours[i].blue);
         int blackTotal = 0;
         int blackTopLeft = 0;
         for (int y = 0; y < 23; ++y) {
             int filled = 0;
             for (int x = 0; x < 69; ++x) {
                 const QRgb p = t.pixel(x, y);
-                QVERIFY2(p == fill || p == kBlack, qPrintable(QStringLiteral("template %1 pixel %2,%3")
-                                                                  .arg(i).arg(x).arg(y)));
+                QVERIFY2(
+                    p == fill || p == kBlack,
+                    qPrintable(QStringLiteral("template %1 pixel %2,%3").arg(i).arg(x).arg(y)));
                 filled += p == fill;
                 blackTotal += p == kBlack;
                 blackTopLeft += p == kBlack && x < 34 && y < 11;
