@@ -1,0 +1,80 @@
+#include "printing.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace corvane {
+
+namespace {
+
+// The button's natural size follows a 96 dpi screen: 15 twips a pixel, 1035 x 345 twips.
+constexpr qreal kScreenDpi = 96;
+
+bool fail(const QString &reason, QString *errorMessage)
+{
+    if (errorMessage)
+        *errorMessage = reason;
+    return false;
+}
+
+QString unavailable(const QString &printerName)
+{
+    return QStringLiteral("プリンタ「%1」を使用できません。").arg(printerName);
+}
+
+// A PDF file printer has no queue name; its file stands for the device.
+QString deviceName(const QPrinter &printer)
+{
+    if (!printer.printerName().isEmpty())
+        return printer.printerName();
+    return QDir::toNativeSeparators(printer.outputFileName());
+}
+
+} // namespace
+
+bool printImage(const QImage &image, QString *errorMessage)
+{
+    // Without a default queue QPrinter would quietly pick the first one, or a PDF file
+    // engine with no file; neither is the default printer.
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return fail(QStringLiteral("プリンタが設定されていません。"), errorMessage);
+    // A stopped queue would hold the job without a word to the user.
+    if (info.state() == QPrinter::Error || info.state() == QPrinter::Aborted)
+        return fail(unavailable(info.printerName()), errorMessage);
+
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(QGuiApplication::applicationDisplayName());
+    // Qt starts from A4 with margins of its own; the queue's paper and its unprintable
+    // margins put the origin where the printer's printable area begins.
+    printer.setPageSize(info.defaultPageSize());
+    printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
+    return paintImagePage(printer, image, errorMessage);
+}
+
+bool paintImagePage(QPrinter &printer, const QImage &image, QString *errorMessage)
+{
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        const QString name = deviceName(printer);
+        return fail(name.isEmpty() ? QStringLiteral("プリンタが設定されていません。")
+                                   : unavailable(name),
+                    errorMessage);
+    }
+    // Each pixel becomes a block of printer dots; smoothing would blur the button's edges,
+    // and a lossy encoding would change its colours.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    const QRectF target(0, 0, image.width() * printer.logicalDpiX() / kScreenDpi,
+                        image.height() * printer.logicalDpiY() / kScreenDpi);
+    painter.drawImage(target, image, QRectF(image.rect()));
+    if (!painter.end() || printer.printerState() == QPrinter::Error ||
+        printer.printerState() == QPrinter::Aborted)
+        return fail(QStringLiteral("印刷サービスがエラーを報告しました。"), errorMessage);
+    return true;
+}
+
+} // namespace corvane
