@@ -1,0 +1,173 @@
+#include "hostplatform.h"
+
+#include "iconvcodepage.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <unistd.h>
+
+namespace corvane {
+
+namespace {
+
+constexpr RegStatus kErrorInvalidHandle = 6;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    // Registry names compare without regard to case, as on Windows.
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string findTool(const std::string &searchPath)
+{
+    for (const std::string &tool : kHostSysInfoTools) {
+        std::size_t begin = 0;
+        while (begin <= searchPath.size()) {
+            std::size_t end = searchPath.find(':', begin);
+            if (end == std::string::npos)
+                end = searchPath.size();
+            const std::string dir = searchPath.substr(begin, end - begin);
+            begin = end + 1;
+            // An empty entry would mean the working directory; a tool is never taken from there.
+            if (dir.empty())
+                continue;
+            std::error_code error;
+            const std::filesystem::path candidate =
+                std::filesystem::absolute(std::filesystem::path(dir) / tool, error);
+            if (!error && std::filesystem::is_regular_file(candidate, error) &&
+                access(candidate.c_str(), X_OK) == 0)
+                return candidate.string();
+        }
+    }
+    return {};
+}
+
+// Holds the one value the launcher asks for first, and only while a tool is installed; the
+// folder entry never exists here.
+class HostRegistry : public RegistryApi {
+public:
+    explicit HostRegistry(std::optional<std::string> searchPath)
+        : m_searchPath(std::move(searchPath))
+    {
+    }
+
+    RegStatus openKey(RegKey root, const std::string &subKey, std::uint32_t, std::uint32_t,
+                      RegKey &key) override
+    {
+        if (root != kHkeyLocalMachine || !equalsIgnoringCase(subKey, kMsinfoKey))
+            return kErrorFileNotFound;
+        std::string path;
+        if (m_searchPath) {
+            path = findTool(*m_searchPath);
+        } else if (const char *env = std::getenv("PATH")) {
+            path = findTool(env);
+        }
+        if (path.empty())
+            return kErrorFileNotFound;
+        key = ++m_lastHandle;
+        m_open.emplace(key, std::move(path));
+        return kErrorSuccess;
+    }
+
+    RegStatus queryValue(RegKey key, const std::string &valueName, std::uint32_t &type,
+                         unsigned char *data, std::uint32_t &size) override
+    {
+        const auto it = m_open.find(key);
+        if (it == m_open.end())
+            return kErrorInvalidHandle;
+        if (!equalsIgnoringCase(valueName, kMsinfoValue))
+            return kErrorFileNotFound;
+        const std::string &path = it->second;
+        const auto needed = static_cast<std::uint32_t>(path.size() + 1);
+        type = kRegSz;
+        if (needed > size) {
+            size = needed;
+            return kErrorMoreData;
+        }
+        std::copy(path.begin(), path.end(), data);
+        data[path.size()] = 0;
+        size = needed;
+        return kErrorSuccess;
+    }
+
+    RegStatus closeKey(RegKey key) override
+    {
+        return m_open.erase(key) ? kErrorSuccess : kErrorInvalidHandle;
+    }
+
+private:
+    std::optional<std::string> m_searchPath;
+    std::map<RegKey, std::string> m_open;
+    RegKey m_lastHandle = 0;
+};
+
+class HostServices : public SysInfoServices {
+public:
+    explicit HostServices(MessageBoxCallback showMessage) : m_showMessage(std::move(showMessage)) {}
+
+    bool isOrdinaryFile(const std::string &path) override
+    {
+        if (path.empty() || path.find('\0') != std::string::npos)
+            return false;
+        const std::filesystem::path file(path);
+        // A leading dot is what hides a file here.
+        if (file.filename().string().starts_with('.'))
+            return false;
+        std::error_code error;
+        return std::filesystem::is_regular_file(file, error);
+    }
+
+    bool startProgram(const std::string &path) override
+    {
+        if (path.empty() || path.find('\0') != std::string::npos)
+            return false;
+        // One program and no arguments, never a shell, so the value cannot add a command.
+        return QProcess::startDetached(QFile::decodeName(path.c_str()), {});
+    }
+
+    void showMessage(const std::string &message) override
+    {
+        if (m_showMessage)
+            m_showMessage(message);
+    }
+
+private:
+    MessageBoxCallback m_showMessage;
+};
+
+class HostPlatformImpl : public HostPlatform {
+public:
+    HostPlatformImpl(MessageBoxCallback showMessage, std::optional<std::string> searchPath)
+        : m_registry(std::move(searchPath)), m_services(std::move(showMessage))
+    {
+    }
+
+    SysInfoPlatform platform() override { return {m_registry, m_codePage, m_services}; }
+
+private:
+    IconvCodePage m_codePage;
+    HostRegistry m_registry;
+    HostServices m_services;
+};
+
+} // namespace
+
+std::unique_ptr<HostPlatform> makeHostPlatform(MessageBoxCallback showMessage,
+                                               std::optional<std::string> searchPath)
+{
+    return std::make_unique<HostPlatformImpl>(std::move(showMessage), std::move(searchPath));
+}
+
+} // namespace corvane

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "sysinfo.h"
+
+#include <string>
+
+namespace corvane {
+
+// The ANSI code page on a system without one: any character set iconv knows, by name
+// ("CP932"), or the locale's own when the name is empty.
+class IconvCodePage : public AnsiCodePage {
+public:
+    explicit IconvCodePage(std::string charset = {});
+
+    std::string toAnsi(std::string_view utf8) const override;
+    std::string fromAnsi(std::string_view ansi) const override;
+
+    const std::string &charset() const { return m_charset; }
+
+private:
+    std::string m_charset;
+};
+
+} // namespace corvane
