@@ -1,16 +1,20 @@
-#include "composer.h"
+#include "form1.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QPixmap>
+#include <QFont>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QLabel window;
-    window.setWindowTitle(QStringLiteral("Corvane Button Editor"));
-    window.setPixmap(QPixmap::fromImage(corvane::composeButtonImage(11, QStringLiteral("ABCDE"))));
-    window.setMargin(16);
-    window.show();
+    // The name titles the message boxes; as the application name it is not appended to titles.
+    QApplication::setApplicationName(QStringLiteral("Corvane Button Editor"));
+
+    // Captions are Japanese, half-width katakana included; IPA P Gothic shows them all.
+    QFont captions = QApplication::font();
+    captions.setFamilies({QStringLiteral("IPAPGothic")});
+    QApplication::setFont(captions);
+
+    corvane::Form1 form;
+    form.show();
     return app.exec();
 }

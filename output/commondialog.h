@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QFileDialog;
+class QWidget;
+
+namespace corvane {
+
+// The file dialog component the main window owns: a Windows-style filter text in, a save
+// dialog shown from the path chosen last, that path kept for the rest of the run.
+class CommonDialog {
+public:
+    // Asks for a file name: the owner window, the initial path, the dialog's name filters.
+    // Returns the chosen path, or nothing when the user cancels.
+    using Chooser = std::function<std::optional<QString>(QWidget *owner, const QString &initialPath,
+                                                         const QStringList &nameFilters)>;
+
+    CommonDialog();
+
+    // "description|pattern|description|pattern|...", a pattern holding one or more
+    // wildcards separated by ';'.
+    void setFilter(const QString &filter) { m_filter = filter; }
+    const QString &filter() const { return m_filter; }
+
+    // The filter as Qt's file dialog takes it: one entry per pair that shows the description
+    // alone (with QFileDialog::HideNameFilterDetails) and matches the patterns in any letter
+    // case, as names do on Windows.
+    QStringList nameFilters() const;
+
+    // The full path chosen last in this run; empty until a file has been chosen.
+    void setFileName(const QString &path) { m_fileName = path; }
+    const QString &fileName() const { return m_fileName; }
+
+    // Shows a modal save dialog owned by `owner`. Returns false when it is cancelled, and
+    // then the file name stays as it was.
+    bool showSave(QWidget *owner);
+
+    // Replaces Qt's dialog, so that tests decide without a modal loop.
+    void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }
+
+    // The save dialog's settings: the filters, the last path, no default suffix, no question
+    // before a file is replaced, and Qt's own dialog rather than the desktop's.
+    void configureSaveDialog(QFileDialog &dialog) const;
+
+private:
+    std::optional<QString> runSaveDialog(QWidget *owner) const;
+
+    QString m_filter;
+    QString m_fileName;
+    Chooser m_chooser;
+};
+
+// `pattern` with each letter matching either case: "*.bmp" gives "*.[bB][mM][pP]".
+QString caselessPattern(const QString &pattern);
+
+} // namespace corvane
