@@ -8,17 +8,22 @@ namespace corvane {
 
 namespace {
 
-// Bytes of the UTF-8 sequence that `lead` starts, so an unmappable character is replaced
-// once rather than once per byte.
-std::size_t utf8SequenceLength(unsigned char lead)
+// Bytes of the (possibly broken) UTF-8 sequence at the start of `in`, so that an unmappable
+// character is replaced once rather than once per byte.
+std::size_t utf8SequenceLength(std::string_view in)
 {
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    if (lead >= 0xE0)
-        return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC2)
-        return 2;
-    return 1;
+    const auto lead = static_cast<unsigned char>(in.front());
+    std::size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    std::size_t n = 1;
+    while (n < length && n < in.size() && (static_cast<unsigned char>(in[n]) & 0xC0) == 0x80)
+        ++n;
+    return n;
 }
 
 std::string convert(const std::string &from, const std::string &to, std::string_view in,
@@ -28,8 +33,16 @@ std::string convert(const std::string &from, const std::string &to, std::string_
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         // An unknown character set still passes plain ASCII through.
         std::string out;
-        for (const char c : in)
-            out += static_cast<unsigned char>(c) < 0x80 ? std::string_view(&c, 1) : replacement;
+        for (std::size_t i = 0; i < in.size();) {
+            const auto byte = static_cast<unsigned char>(in[i]);
+            if (byte < 0x80) {
+                out += char(byte);
+                ++i;
+                continue;
+            }
+            out += replacement;
+            i += inputIsUtf8 ? utf8SequenceLength(in.substr(i)) : 1;
+        }
         return out;
     }
 
@@ -45,9 +58,7 @@ std::string convert(const std::string &from, const std::string &to, std::string_
         if (result != static_cast<std::size_t>(-1) || errno == E2BIG)
             continue;
         // EILSEQ or EINVAL (a sequence cut short at the end): replace it and go on.
-        std::size_t skip = inputIsUtf8 ? utf8SequenceLength(static_cast<unsigned char>(*inPos)) : 1;
-        if (skip > inLeft)
-            skip = inLeft;
+        const std::size_t skip = inputIsUtf8 ? utf8SequenceLength({inPos, inLeft}) : 1;
         out += replacement;
         inPos += skip;
         inLeft -= skip;
