@@ -1,0 +1,138 @@
+#include "iconmap.h"
+
+namespace corvane::icon {
+
+const std::array<Rgb, 16> kPalette{{
+    {0, 0, 0},       // outlines and shadows
+    {72, 56, 88},    // dark grey-violet outline of the arrowhead
+    {104, 120, 120}, // slate-grey tip and shaded right side
+    {176, 176, 192}, // light grey shading
+    {160, 72, 24},   // brown bottom edge and right end of the oval
+    {176, 176, 208}, // silver-lavender body
+    {255, 160, 24},  // orange part of the oval
+    {255, 208, 24},  // gold part of the oval
+    {255, 240, 24},  // yellow highlight of the oval
+}};
+
+namespace {
+
+void put16(std::vector<std::uint8_t> &out, unsigned value)
+{
+    out.push_back(value & 0xff);
+    out.push_back((value >> 8) & 0xff);
+}
+
+void put32(std::vector<std::uint8_t> &out, std::uint32_t value)
+{
+    put16(out, value & 0xffff);
+    put16(out, value >> 16);
+}
+
+} // namespace
+
+bool parseIconMap(std::string_view text, Pixels &pixels, std::string &error)
+{
+    int row = 0;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty() && line.front() == '#')
+            continue;
+        if (row == kSize) {
+            if (line.empty())
+                continue;
+            error = "line " + std::to_string(lineNumber) + ": more than 32 rows";
+            return false;
+        }
+        if (line.size() != kSize) {
+            error = "line " + std::to_string(lineNumber) + ": " + std::to_string(line.size()) +
+                    " characters instead of 32";
+            return false;
+        }
+        for (int x = 0; x < kSize; ++x) {
+            const char c = line[x];
+            int entry;
+            if (c == '.')
+                entry = kTransparent;
+            else if (c >= '0' && c < '0' + kUsedEntries)
+                entry = c - '0';
+            else {
+                error = "line " + std::to_string(lineNumber) + ", column " + std::to_string(x + 1) +
+                        ": '" + std::string(1, c) + "' is neither '.' nor a palette entry 0 to 8";
+                return false;
+            }
+            pixels[row * kSize + x] = entry;
+        }
+        ++row;
+    }
+    if (row != kSize) {
+        error = std::to_string(row) + " rows instead of 32";
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> encodeIco(const Pixels &pixels)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(kIcoSize);
+
+    put16(out, 0); // reserved
+    put16(out, 1); // icon
+    put16(out, 1); // one image
+
+    out.push_back(kSize);
+    out.push_back(kSize);
+    out.push_back(16); // colours
+    out.push_back(0);
+    put16(out, 1); // planes
+    put16(out, 4); // bits per pixel
+    put32(out, kImageSize);
+    put32(out, kImageOffset);
+
+    put32(out, 40);
+    put32(out, kSize);
+    put32(out, 2 * kSize); // colour image and mask stacked
+    put16(out, 1);
+    put16(out, 4);
+    for (int field = 0; field < 4; ++field)
+        put32(out, 0); // compression, image size, resolution
+    put32(out, 16);    // colours used
+    put32(out, 0);     // colours important
+
+    for (const Rgb &c : kPalette) {
+        out.push_back(c.blue);
+        out.push_back(c.green);
+        out.push_back(c.red);
+        out.push_back(0);
+    }
+
+    // Both planes are stored bottom-up. A transparent pixel keeps index 0 so that the mask
+    // alone decides what shows through.
+    for (int y = kSize - 1; y >= 0; --y) {
+        for (int x = 0; x < kSize; x += 2) {
+            const int left = pixels[y * kSize + x];
+            const int right = pixels[y * kSize + x + 1];
+            out.push_back(((left == kTransparent ? 0 : left) << 4) |
+                          (right == kTransparent ? 0 : right));
+        }
+    }
+    for (int y = kSize - 1; y >= 0; --y) {
+        for (int byte = 0; byte < kSize / 8; ++byte) {
+            std::uint8_t bits = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                if (pixels[y * kSize + byte * 8 + bit] == kTransparent)
+                    bits |= 0x80 >> bit;
+            }
+            out.push_back(bits);
+        }
+    }
+    return out;
+}
+
+} // namespace corvane::icon

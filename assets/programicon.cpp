@@ -1,0 +1,10 @@
+#include "programicon.h"
+
+namespace corvane {
+
+QString programIconPath()
+{
+    return QString::fromLatin1(kProgramIconPath);
+}
+
+} // namespace corvane
