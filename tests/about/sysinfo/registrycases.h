@@ -74,6 +74,8 @@ inline std::vector<RegistryCase> registryCases()
          kErrorSuccess, 3, "", true, ""},
         {"empty text of size 0", kCaseKey, "Empty", true, kRegSz, "", kErrorSuccess, 0, "x", true,
          ""},
+        {"names ignore case", "software\\CORVANECONTRACTTEST", "pathnul", false, kRegSz,
+         path + '\0', kErrorSuccess, std::uint32_t(path.size() + 1), "", true, path},
         {"missing value", kCaseKey, "Missing", false, kRegSz, "", kErrorFileNotFound, 0, "stale",
          false, ""},
         {"missing key", kAbsentKey, "PathNul", false, kRegSz, "", kErrorFileNotFound, 0, "stale",
