@@ -1,0 +1,304 @@
+#include "iconmap.h"
+#include "programicon.h"
+
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QtEndian>
+#include <QtTest>
+
+#include <array>
+
+class IconTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void fileLayout_data();
+    void fileLayout();
+    void palette();
+    void pixelCounts();
+    void pointAndLegs();
+    void ovalSpansTheWidth();
+    void holeInsideTheArrowhead();
+    void loadsAsA32x32Icon();
+    void themePngMatchesTheIcon();
+    void mapErrors_data();
+    void mapErrors();
+    void mapAcceptsCommentsAndCrLf();
+
+private:
+    QByteArray ico;
+    // Palette entry per pixel, top row first, or -1 where the mask is set.
+    std::array<int, 32 * 32> pixels{};
+    // Colour index stored under each pixel, whatever the mask says.
+    std::array<int, 32 * 32> stored{};
+    int at(int x, int y) const { return pixels[y * 32 + x]; }
+};
+
+namespace {
+
+constexpr int kPixelData = 22 + 40 + 16 * 4;
+constexpr int kMaskData = kPixelData + 32 * 16;
+
+// The published palette, entries 0 to 8; 9 to 15 are black.
+constexpr QRgb kPalette[9] = {0x000000, 0x483858, 0x687878, 0xb0b0c0, 0xa04818,
+                              0xb0b0d0, 0xffa018, 0xffd018, 0xfff018};
+
+bool isOval(int entry)
+{
+    return entry == 4 || entry == 6 || entry == 7 || entry == 8;
+}
+
+bool isArrowhead(int entry)
+{
+    return entry == 1 || entry == 2 || entry == 3 || entry == 5;
+}
+
+} // namespace
+
+void IconTest::initTestCase()
+{
+    QFile file(corvane::programIconPath());
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
+    ico = file.readAll();
+    QCOMPARE(ico.size(), 766);
+
+    // Both planes are stored bottom-up: the first stored row is y = 31.
+    const auto *bytes = reinterpret_cast<const uchar *>(ico.constData());
+    for (int y = 0; y < 32; ++y) {
+        const int row = 31 - y;
+        for (int x = 0; x < 32; ++x) {
+            const uchar pair = bytes[kPixelData + row * 16 + x / 2];
+            const int index = x % 2 == 0 ? pair >> 4 : pair & 0x0f;
+            const bool transparent = bytes[kMaskData + row * 4 + x / 8] & (0x80 >> (x % 8));
+            stored[y * 32 + x] = index;
+            pixels[y * 32 + x] = transparent ? -1 : index;
+        }
+    }
+}
+
+void IconTest::fileLayout_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<quint32>("value");
+
+    QTest::newRow("directory reserved") << 0 << 2 << 0u;
+    QTest::newRow("directory type icon") << 2 << 2 << 1u;
+    QTest::newRow("directory count") << 4 << 2 << 1u;
+    QTest::newRow("entry width") << 6 << 1 << 32u;
+    QTest::newRow("entry height") << 7 << 1 << 32u;
+    QTest::newRow("entry colours") << 8 << 1 << 16u;
+    QTest::newRow("entry reserved") << 9 << 1 << 0u;
+    QTest::newRow("entry planes") << 10 << 2 << 1u;
+    QTest::newRow("entry bits") << 12 << 2 << 4u;
+    QTest::newRow("entry image bytes") << 14 << 4 << 744u;
+    QTest::newRow("entry image offset") << 18 << 4 << 22u;
+    QTest::newRow("header size") << 22 << 4 << 40u;
+    QTest::newRow("header width") << 26 << 4 << 32u;
+    QTest::newRow("header height, image and mask") << 30 << 4 << 64u;
+    QTest::newRow("header planes") << 34 << 2 << 1u;
+    QTest::newRow("header bits") << 36 << 2 << 4u;
+    QTest::newRow("header compression") << 38 << 4 << 0u;
+    QTest::newRow("header image size") << 42 << 4 << 0u;
+    QTest::newRow("header x resolution") << 46 << 4 << 0u;
+    QTest::newRow("header y resolution") << 50 << 4 << 0u;
+    QTest::newRow("header colours used") << 54 << 4 << 16u;
+    QTest::newRow("header colours important") << 58 << 4 << 0u;
+}
+
+void IconTest::fileLayout()
+{
+    QFETCH(int, offset);
+    QFETCH(int, width);
+    QFETCH(quint32, value);
+    const uchar *p = reinterpret_cast<const uchar *>(ico.constData()) + offset;
+    const quint32 actual = width == 1   ? *p
+                           : width == 2 ? qFromLittleEndian<quint16>(p)
+                                        : qFromLittleEndian<quint32>(p);
+    QCOMPARE(actual, value);
+}
+
+void IconTest::palette()
+{
+    for (int entry = 0; entry < 16; ++entry) {
+        const QRgb rgb = entry < 9 ? kPalette[entry] : 0;
+        const int at = 62 + entry * 4;
+        // Stored blue, green, red, then a zero byte.
+        QCOMPARE(uchar(ico[at]), uchar(qBlue(rgb)));
+        QCOMPARE(uchar(ico[at + 1]), uchar(qGreen(rgb)));
+        QCOMPARE(uchar(ico[at + 2]), uchar(qRed(rgb)));
+        QCOMPARE(uchar(ico[at + 3]), uchar(0));
+    }
+}
+
+void IconTest::pixelCounts()
+{
+    std::array<int, 16> counts{};
+    int transparent = 0;
+    for (int i = 0; i < 32 * 32; ++i) {
+        if (pixels[i] < 0) {
+            ++transparent;
+            QVERIFY2(stored[i] == 0, qPrintable(QStringLiteral("index %1 under the mask at %2,%3")
+                                                    .arg(stored[i])
+                                                    .arg(i % 32)
+                                                    .arg(i / 32)));
+        } else {
+            ++counts[pixels[i]];
+        }
+    }
+    const std::array<int, 16> expected{52, 46, 72, 45, 39, 144, 56, 53, 18, 0, 0, 0, 0, 0, 0, 0};
+    for (int entry = 0; entry < 16; ++entry)
+        QVERIFY2(counts[entry] == expected[entry],
+                 qPrintable(QStringLiteral("entry %1: %2 pixels").arg(entry).arg(counts[entry])));
+    QCOMPARE(transparent, 499);
+    QCOMPARE(32 * 32 - transparent, 525);
+}
+
+void IconTest::pointAndLegs()
+{
+    // Only the point touches the top edge.
+    for (int x = 0; x < 32; ++x)
+        QCOMPARE(at(x, 0) >= 0, x == 16 || x == 17);
+    QVERIFY(isArrowhead(at(16, 0)) && isArrowhead(at(17, 0)));
+
+    // Two separate legs stand on the bottom edge, one at x = 5 and one over x = 24 and 25.
+    QVERIFY(at(5, 31) >= 0);
+    QVERIFY(at(24, 31) >= 0 && at(25, 31) >= 0);
+    int runs = 0;
+    for (int x = 0; x < 32; ++x)
+        runs += at(x, 31) >= 0 && (x == 0 || at(x - 1, 31) < 0);
+    QCOMPARE(runs, 2);
+}
+
+void IconTest::ovalSpansTheWidth()
+{
+    int top = 32, bottom = -1, left = 32, right = -1;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            if (!isOval(at(x, y)))
+                continue;
+            top = qMin(top, y);
+            bottom = qMax(bottom, y);
+            left = qMin(left, x);
+            right = qMax(right, x);
+        }
+    }
+    QCOMPARE(top, 10);
+    QCOMPARE(bottom, 26);
+    QCOMPARE(left, 0);
+    QCOMPARE(right, 31);
+    // Yellow at the left end, brown at the right end.
+    QCOMPARE(at(0, 16), 8);
+    QCOMPARE(at(31, 17), 4);
+}
+
+void IconTest::holeInsideTheArrowhead()
+{
+    // Transparent pixels that cannot reach the border; a hole counts when everything around it
+    // is arrowhead, which tells it apart from the gaps between the oval and the legs.
+    std::array<int, 32 * 32> region{};
+    region.fill(-1);
+    int holes = 0;
+    for (int start = 0; start < 32 * 32; ++start) {
+        if (pixels[start] >= 0 || region[start] >= 0)
+            continue;
+        QList<int> todo{start};
+        region[start] = start;
+        bool reachesBorder = false;
+        bool onlyArrowheadAround = true;
+        int size = 0;
+        while (!todo.isEmpty()) {
+            const int p = todo.takeLast();
+            ++size;
+            const int x = p % 32, y = p / 32;
+            reachesBorder |= x == 0 || y == 0 || x == 31 || y == 31;
+            const int around[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto &n : around) {
+                if (n[0] < 0 || n[1] < 0 || n[0] > 31 || n[1] > 31)
+                    continue;
+                const int q = n[1] * 32 + n[0];
+                if (pixels[q] >= 0) {
+                    onlyArrowheadAround &= isArrowhead(pixels[q]);
+                } else if (region[q] < 0) {
+                    region[q] = start;
+                    todo.append(q);
+                }
+            }
+        }
+        if (!reachesBorder && onlyArrowheadAround) {
+            ++holes;
+            QVERIFY2(size <= 8, "a few pixels, not a cut-out");
+        }
+    }
+    QCOMPARE(holes, 1);
+}
+
+void IconTest::loadsAsA32x32Icon()
+{
+    const QImage image = QImage(corvane::programIconPath()).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.size(), QSize(32, 32));
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QRgb expected =
+                at(x, y) < 0 ? qRgba(0, 0, 0, 0) : (0xff000000 | kPalette[at(x, y)]);
+            QCOMPARE(image.pixel(x, y), expected);
+        }
+    }
+    const QIcon icon(corvane::programIconPath());
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.pixmap(32, 32).size(), QSize(32, 32));
+}
+
+void IconTest::themePngMatchesTheIcon()
+{
+    const QImage png(QStringLiteral(CORVANE_ICON_PNG));
+    QCOMPARE(png.size(), QSize(32, 32));
+    QCOMPARE(png.convertToFormat(QImage::Format_ARGB32),
+             QImage(corvane::programIconPath()).convertToFormat(QImage::Format_ARGB32));
+}
+
+void IconTest::mapErrors_data()
+{
+    QTest::addColumn<QByteArray>("map");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray row(32, '.');
+    QByteArray rows;
+    for (int i = 0; i < 31; ++i)
+        rows += row + '\n';
+    QTest::newRow("31 rows") << rows << "31 rows instead of 32";
+    QTest::newRow("33 rows") << rows + row + '\n' + row + '\n' << "line 33: more than 32 rows";
+    QTest::newRow("short row") << QByteArray(31, '.') + '\n' + rows
+                               << "line 1: 31 characters instead of 32";
+    QTest::newRow("unused entry 9") << rows + QByteArray(31, '.') + '9'
+                                    << "line 32, column 32: '9' is neither '.' nor a palette "
+                                       "entry 0 to 8";
+}
+
+void IconTest::mapErrors()
+{
+    QFETCH(QByteArray, map);
+    QFETCH(QString, error);
+    corvane::icon::Pixels parsed;
+    std::string message;
+    QVERIFY(!corvane::icon::parseIconMap(map.toStdString(), parsed, message));
+    QCOMPARE(QString::fromStdString(message), error);
+}
+
+void IconTest::mapAcceptsCommentsAndCrLf()
+{
+    QByteArray map = "# a comment\r\n";
+    for (int y = 0; y < 32; ++y)
+        map += QByteArray(31, '.') + char('0' + y % 9) + "\r\n";
+    map += "\r\n";
+    corvane::icon::Pixels parsed;
+    std::string message;
+    QVERIFY2(corvane::icon::parseIconMap(map.toStdString(), parsed, message), message.c_str());
+    QCOMPARE(parsed[0], corvane::icon::kTransparent);
+    QCOMPARE(parsed[31], 0);
+    QCOMPARE(parsed[31 * 32 + 31], 31 % 9);
+}
+
+QTEST_MAIN(IconTest)
+#include "tst_icon.moc"

@@ -1,0 +1,244 @@
+#include "corvane_version.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+// Compiles the Windows resource script with mingw-w64's windres and reads the .res file back.
+class WinResourceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void onlyIconAndVersion();
+    void groupIconListsImage30001();
+    void iconImageIsTheIcoImage();
+    void versionInformation();
+
+private:
+    struct Resource {
+        int type = -1; // numeric types only; named ones are a fault here
+        int name = -1;
+        quint16 language = 0;
+        QByteArray data;
+    };
+    QList<Resource> resources;
+    const Resource *find(int type, int name) const;
+};
+
+namespace {
+
+constexpr int kRtIcon = 3;
+constexpr int kRtGroupIcon = 14;
+constexpr int kRtVersion = 16;
+constexpr quint16 kJapanese = 0x0411;
+
+quint16 u16(const QByteArray &b, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
+
+quint32 u32(const QByteArray &b, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+
+qsizetype align4(qsizetype n)
+{
+    return (n + 3) & ~qsizetype(3);
+}
+
+// A type or name field: 0xFFFF and a number, or a zero-terminated UTF-16 string (-2 here).
+int readId(const QByteArray &b, qsizetype &at)
+{
+    if (u16(b, at) == 0xffff) {
+        const int id = u16(b, at + 2);
+        at += 4;
+        return id;
+    }
+    while (u16(b, at) != 0)
+        at += 2;
+    at += 2;
+    return -2;
+}
+
+// One node of a version block: wLength, wValueLength, wType, key, value, children.
+struct VersionNode {
+    QString key;
+    QByteArray value;
+    bool text = false;
+    QList<VersionNode> children;
+};
+
+VersionNode readVersionNode(const QByteArray &b, qsizetype at)
+{
+    VersionNode node;
+    const qsizetype end = at + u16(b, at);
+    const quint16 valueLength = u16(b, at + 2);
+    node.text = u16(b, at + 4) == 1;
+    qsizetype p = at + 6;
+    while (u16(b, p) != 0) {
+        node.key += QChar(u16(b, p));
+        p += 2;
+    }
+    p = align4(p + 2);
+    // Text values count UTF-16 units, including the terminator; binary ones count bytes.
+    const qsizetype valueBytes = node.text ? valueLength * 2 : valueLength;
+    node.value = b.mid(p, valueBytes);
+    p = align4(p + valueBytes);
+    while (p < end) {
+        node.children.append(readVersionNode(b, p));
+        p = align4(p + u16(b, p));
+    }
+    return node;
+}
+
+const VersionNode *child(const VersionNode &node, const QString &key)
+{
+    for (const VersionNode &c : node.children)
+        if (c.key == key)
+            return &c;
+    return nullptr;
+}
+
+QString textValue(const VersionNode &node)
+{
+    QString s;
+    for (qsizetype i = 0; i + 1 < node.value.size(); i += 2) {
+        const QChar c(u16(node.value, i));
+        if (c.isNull())
+            break;
+        s += c;
+    }
+    return s;
+}
+
+} // namespace
+
+void WinResourceTest::initTestCase()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString res = dir.filePath(QStringLiteral("corvane.res"));
+    QProcess windres;
+    windres.start(QStringLiteral(CORVANE_WINDRES),
+                  {QStringLiteral("-I"), QStringLiteral(CORVANE_ICON_DIR), QStringLiteral("-i"),
+                   QStringLiteral(CORVANE_RC), QStringLiteral("-O"), QStringLiteral("res"),
+                   QStringLiteral("-o"), res});
+    QVERIFY2(windres.waitForFinished(60000), qPrintable(windres.errorString()));
+    QVERIFY2(windres.exitStatus() == QProcess::NormalExit && windres.exitCode() == 0,
+             windres.readAllStandardError().constData());
+
+    QFile file(res);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray b = file.readAll();
+    qsizetype at = 0;
+    while (at + 32 <= b.size()) {
+        const quint32 dataSize = u32(b, at);
+        const quint32 headerSize = u32(b, at + 4);
+        qsizetype p = at + 8;
+        Resource r;
+        r.type = readId(b, p);
+        r.name = readId(b, p);
+        p = align4(p);
+        r.language = u16(b, p + 6);
+        r.data = b.mid(at + headerSize, dataSize);
+        QCOMPARE(r.data.size(), qsizetype(dataSize));
+        // The file opens with an empty entry that marks it as 32-bit.
+        if (!(at == 0 && dataSize == 0))
+            resources.append(r);
+        at = align4(at + headerSize + dataSize);
+    }
+    QCOMPARE(at, b.size());
+}
+
+const WinResourceTest::Resource *WinResourceTest::find(int type, int name) const
+{
+    for (const Resource &r : resources)
+        if (r.type == type && r.name == name)
+            return &r;
+    return nullptr;
+}
+
+void WinResourceTest::onlyIconAndVersion()
+{
+    QCOMPARE(resources.size(), 3);
+    QVERIFY(find(kRtIcon, 30001));
+    QVERIFY(find(kRtGroupIcon, 1));
+    QVERIFY(find(kRtVersion, 1));
+    for (const Resource &r : std::as_const(resources))
+        QCOMPARE(r.language, kJapanese);
+}
+
+void WinResourceTest::groupIconListsImage30001()
+{
+    const Resource *group = find(kRtGroupIcon, 1);
+    QVERIFY(group);
+    const QByteArray &d = group->data;
+    QCOMPARE(d.size(), 6 + 14);
+    QCOMPARE(u16(d, 0), 0);      // reserved
+    QCOMPARE(u16(d, 2), 1);      // icon
+    QCOMPARE(u16(d, 4), 1);      // one image
+    QCOMPARE(uchar(d[6]), 32);   // width
+    QCOMPARE(uchar(d[7]), 32);   // height
+    QCOMPARE(uchar(d[8]), 16);   // colours
+    QCOMPARE(uchar(d[9]), 0);    // reserved
+    QCOMPARE(u16(d, 10), 1);     // planes
+    QCOMPARE(u16(d, 12), 4);     // bits per pixel
+    QCOMPARE(u32(d, 14), 744u);  // bytes in the image
+    QCOMPARE(u16(d, 18), 30001); // the image's id
+}
+
+void WinResourceTest::iconImageIsTheIcoImage()
+{
+    const Resource *image = find(kRtIcon, 30001);
+    QVERIFY(image);
+    QFile ico(QStringLiteral(CORVANE_ICON_ICO));
+    QVERIFY(ico.open(QIODevice::ReadOnly));
+    const QByteArray icoBytes = ico.readAll();
+    QCOMPARE(icoBytes.size(), 766);
+    QCOMPARE(image->data, icoBytes.mid(22, 744));
+}
+
+void WinResourceTest::versionInformation()
+{
+    const Resource *version = find(kRtVersion, 1);
+    QVERIFY(version);
+    const VersionNode root = readVersionNode(version->data, 0);
+    QCOMPARE(root.key, QStringLiteral("VS_VERSION_INFO"));
+
+    // VS_FIXEDFILEINFO: signature, structure version, then file and product version words.
+    const QByteArray &fixed = root.value;
+    QCOMPARE(fixed.size(), 52);
+    QCOMPARE(u32(fixed, 0), 0xfeef04bdu);
+    const quint32 high = (CORVANE_VERSION_MAJOR << 16) | CORVANE_VERSION_MINOR;
+    const quint32 low = (CORVANE_VERSION_BUILD << 16) | CORVANE_VERSION_REVISION;
+    QCOMPARE(high, 0x00010000u); // 1.0
+    QCOMPARE(low, 0u);           // .0.0
+    QCOMPARE(u32(fixed, 8), high);
+    QCOMPARE(u32(fixed, 12), low);
+    QCOMPARE(u32(fixed, 16), high);
+    QCOMPARE(u32(fixed, 20), low);
+
+    const VersionNode *strings = child(root, QStringLiteral("StringFileInfo"));
+    QVERIFY(strings);
+    const VersionNode *table = child(*strings, QStringLiteral("041104B0"));
+    QVERIFY(table);
+    for (const char *key : {"FileVersion", "ProductVersion"}) {
+        const VersionNode *value = child(*table, QString::fromLatin1(key));
+        QVERIFY2(value, key);
+        QCOMPARE(textValue(*value), QStringLiteral("1.00"));
+    }
+
+    const VersionNode *vars = child(root, QStringLiteral("VarFileInfo"));
+    QVERIFY(vars);
+    const VersionNode *translation = child(*vars, QStringLiteral("Translation"));
+    QVERIFY(translation);
+    QCOMPARE(translation->value.size(), 4);
+    QCOMPARE(u16(translation->value, 0), kJapanese);
+    QCOMPARE(u16(translation->value, 2), 1200);
+}
+
+QTEST_GUILESS_MAIN(WinResourceTest)
+#include "tst_winresource.moc"
