@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Takes the README's pictures again: a screenshot of the editor's main window from a private
+# Xvfb, and a few example buttons from the command-line renderer, scaled up so that the pixels
+# show. Usage: scripts/screenshot.sh [BUILD_DIR]   (default build/release, already built)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+editor=$build/app/corvane-button-editor
+renderer=$build/cli/corvane-button
+for program in "$editor" "$renderer"; do
+    [ -x "$program" ] || { echo "$program is missing: build $build first" >&2; exit 1; }
+done
+mkdir -p docs
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# -displayfd makes Xvfb pick a display nobody uses and report its number.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" </dev/null \
+    >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -n 1 "$work/display")
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+"$editor" </dev/null >"$work/editor.log" 2>&1 &
+pids+=($!)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Corvane Button Editor$' | head -n 1)
+[ -n "$window" ] || { cat "$work/editor.log" >&2; echo "the editor window did not appear" >&2; exit 1; }
+# The first paint follows the map; give it a moment before reading the pixels.
+sleep 1
+/usr/bin/import -window "$window" "png:docs/screenshot.png"
+echo "docs/screenshot.png: $(/usr/bin/identify -format '%wx%h' docs/screenshot.png)"
+
+# Template index and text of each example, one picture per line.
+examples=(
+    "11 ABCDE"
+    "2 SAVE"
+    "8 WARP"
+    "4 OK"
+    "0 A"
+)
+for example in "${examples[@]}"; do
+    read -r index text <<<"$example"
+    name=docs/button-$index-$(tr '[:upper:]' '[:lower:]' <<<"$text").png
+    "$renderer" --template "$index" --text "$text" --output "$work/button.png" --format png
+    /usr/bin/convert "$work/button.png" -filter point -resize 400% "png:$name"
+    echo "$name"
+done
