@@ -1,0 +1,89 @@
+#include "buttonrenderer.h"
+
+#include "bitmapfile.h"
+#include "bmpwriter.h"
+#include "composer.h"
+#include "templates.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageWriter>
+
+namespace corvane::cli {
+
+std::optional<ImageFormat> imageFormatFromName(QStringView name)
+{
+    if (name.compare(u"bmp", Qt::CaseInsensitive) == 0)
+        return ImageFormat::Bmp;
+    if (name.compare(u"png", Qt::CaseInsensitive) == 0)
+        return ImageFormat::Png;
+    return std::nullopt;
+}
+
+std::optional<int> parseTemplateIndex(QStringView text)
+{
+    // Digits only: toInt alone would also take " 3", "+3" and "0x3".
+    if (text.isEmpty() || text.size() > 2)
+        return std::nullopt;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (value >= kTemplateCount)
+        return std::nullopt;
+    return value;
+}
+
+QString textProblem(const QString &text)
+{
+    const qsizetype length = codePointCount(text);
+    if (length <= kMaxTextLength)
+        return {};
+    return QStringLiteral("text \"%1\" has %2 characters; a button takes at most %3")
+        .arg(text)
+        .arg(length)
+        .arg(kMaxTextLength);
+}
+
+QByteArray encodeImage(const QImage &image, ImageFormat format)
+{
+    if (format == ImageFormat::Bmp)
+        return encodeBmp(image);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        return {};
+    return bytes;
+}
+
+ButtonRenderer::ButtonRenderer() : m_box(makeButtonPictureBox()) {}
+
+QByteArray ButtonRenderer::render(int index, const QString &text, ImageFormat format)
+{
+    std::array<bool, kTemplateCount> selected{};
+    selected.at(index) = true;
+    composeButton(selected, templatePictures(), text, m_box);
+    return encodeImage(m_box.image(), format);
+}
+
+bool writeButton(int index, const QString &text, ImageFormat format, const QString &path,
+                 QString *errorMessage)
+{
+    const QImage image = composeButtonImage(index, text);
+    if (format == ImageFormat::Bmp)
+        return writeBitmapFile(path, image, errorMessage);
+    const QByteArray bytes = encodeImage(image, format);
+    if (bytes.isEmpty()) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("「%1」に保存できませんでした。\n画像を変換できません。")
+                                .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    return writeFileAtomically(path, bytes, errorMessage);
+}
+
+} // namespace corvane::cli

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringView>
+
+#include "picturebox.h"
+
+#include <optional>
+
+namespace corvane::cli {
+
+enum class ImageFormat { Bmp, Png };
+
+// "bmp" or "png", in any case.
+std::optional<ImageFormat> imageFormatFromName(QStringView name);
+
+// A template index as written on the command line or in a list: decimal digits, 0 to 11.
+std::optional<int> parseTemplateIndex(QStringView text);
+
+// Why `text` cannot go on a button, or empty when it can: the editor's five-character limit.
+QString textProblem(const QString &text);
+
+// The encoded file contents; empty when the image cannot be encoded.
+QByteArray encodeImage(const QImage &image, ImageFormat format);
+
+// Composes and encodes many buttons on one picture box, so a batch pays for the font and the
+// buffers once. Each result equals a fresh composition of the same template and text.
+class ButtonRenderer {
+public:
+    ButtonRenderer();
+
+    // The encoded button; empty when it cannot be encoded. `index` is 0 to 11 and `text` at
+    // most five characters.
+    QByteArray render(int index, const QString &text, ImageFormat format);
+
+private:
+    PictureBox m_box;
+};
+
+// Composes template `index` with `text` and replaces `path` atomically, whatever its
+// extension. BMP goes through the editor's own writer, so both give the same bytes.
+bool writeButton(int index, const QString &text, ImageFormat format, const QString &path,
+                 QString *errorMessage);
+
+} // namespace corvane::cli

@@ -1,0 +1,296 @@
+#include "commandline.h"
+
+#include "batchlist.h"
+#include "batchrunner.h"
+#include "buttonrenderer.h"
+#include "corvane_version.h"
+#include "folderwriter.h"
+#include "templates.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace corvane::cli {
+
+namespace {
+
+constexpr auto kProgramName = "corvane-button";
+
+const QString kDescription = QStringLiteral(
+    "Renders Corvane buttons (69 x 23 pixels) from the command line, byte for byte as the\n"
+    "editor's 出力 writes them.\n"
+    "\n"
+    "  corvane-button --template N --text TEXT --output FILE [--format bmp|png]\n"
+    "  corvane-button --batch LIST --output-dir DIR [--format bmp|png]\n"
+    "  corvane-button --list-templates\n"
+    "\n"
+    "N is a template index from 0 to 11; TEXT has at most five characters (\"\" gives the\n"
+    "bare template). Each line of LIST (UTF-8, \"-\" for standard input) is\n"
+    "N<TAB>TEXT<TAB>NAME; empty lines and lines starting with # are skipped. NAME is a plain\n"
+    "file name inside DIR (no \"/\", not \".\" or \"..\"). FILE and NAME are used exactly as\n"
+    "given: no extension is added, and the format follows --format (default bmp), never\n"
+    "the extension. Files are replaced whole or left as they were.\n"
+    "\n"
+    "Exit status: 0 when everything was written; 1 when a button or a list line was not\n"
+    "written (each is reported, the others are still written) or DIR cannot be used;\n"
+    "2 for bad options or values, and then nothing is written.");
+
+struct Options {
+    QCommandLineOption templateIndex{QStringLiteral("template"),
+                                     QStringLiteral("Template index, 0 to 11."),
+                                     QStringLiteral("N")};
+    QCommandLineOption text{QStringLiteral("text"),
+                            QStringLiteral("Button text, at most five characters."),
+                            QStringLiteral("TEXT")};
+    QCommandLineOption output{QStringLiteral("output"), QStringLiteral("File to write."),
+                              QStringLiteral("FILE")};
+    QCommandLineOption format{QStringLiteral("format"),
+                              QStringLiteral("File format: bmp (default) or png."),
+                              QStringLiteral("bmp|png")};
+    QCommandLineOption batch{QStringLiteral("batch"),
+                             QStringLiteral("List of buttons to render, \"-\" for standard input."),
+                             QStringLiteral("LIST")};
+    QCommandLineOption outputDir{QStringLiteral("output-dir"),
+                                 QStringLiteral("Folder that receives the list's buttons."),
+                                 QStringLiteral("DIR")};
+    QCommandLineOption listTemplates{
+        QStringLiteral("list-templates"),
+        QStringLiteral("Print each template's index, colour and colour name.")};
+};
+
+class Runner {
+public:
+    explicit Runner(CommandLineIo &io) : m_io(io) {}
+
+    int run(const QStringList &arguments);
+
+private:
+    int usageError(const QString &message);
+    int runSingle(const QCommandLineParser &parser, ImageFormat format);
+    int runBatch(const QCommandLineParser &parser, ImageFormat format);
+    int listTemplates();
+    void showProgress(int done, int total);
+    void clearProgress();
+    void reportProblem(const QString &message);
+
+    CommandLineIo &m_io;
+    Options m_options;
+    bool m_progressShown = false;
+};
+
+QString oneLine(QString message)
+{
+    return message.replace(u'\n', u' ');
+}
+
+int Runner::usageError(const QString &message)
+{
+    m_io.err << kProgramName << ": " << message << "\n"
+             << "Try '" << kProgramName << " --help' for more information.\n";
+    m_io.err.flush();
+    return kExitUsage;
+}
+
+int Runner::run(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kDescription);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addOptions({m_options.templateIndex, m_options.text, m_options.output, m_options.format,
+                       m_options.batch, m_options.outputDir, m_options.listTemplates});
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        m_io.out << parser.helpText();
+        m_io.out.flush();
+        return kExitSuccess;
+    }
+    if (parser.isSet(version)) {
+        m_io.out << kProgramName << " " << versionString() << "\n";
+        m_io.out.flush();
+        return kExitSuccess;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("unexpected argument \"%1\"")
+                              .arg(parser.positionalArguments().constFirst()));
+    for (const QCommandLineOption *option :
+         {&m_options.templateIndex, &m_options.text, &m_options.output, &m_options.format,
+          &m_options.batch, &m_options.outputDir}) {
+        if (parser.values(*option).size() > 1)
+            return usageError(
+                QStringLiteral("--%1 is given more than once").arg(option->names().constFirst()));
+    }
+
+    const bool single = parser.isSet(m_options.templateIndex) || parser.isSet(m_options.text) ||
+                        parser.isSet(m_options.output);
+    const bool batch = parser.isSet(m_options.batch) || parser.isSet(m_options.outputDir);
+    const bool list = parser.isSet(m_options.listTemplates);
+    if (int(single) + int(batch) + int(list) > 1)
+        return usageError(QStringLiteral("use one of --template/--text/--output, "
+                                         "--batch/--output-dir and --list-templates"));
+    if (!single && !batch && !list)
+        return usageError(QStringLiteral("nothing to do"));
+    if (list) {
+        if (parser.isSet(m_options.format))
+            return usageError(QStringLiteral("--format does not apply to --list-templates"));
+        return listTemplates();
+    }
+
+    ImageFormat format = ImageFormat::Bmp;
+    if (parser.isSet(m_options.format)) {
+        const std::optional<ImageFormat> named =
+            imageFormatFromName(parser.value(m_options.format));
+        if (!named)
+            return usageError(QStringLiteral("unknown format \"%1\"; use bmp or png")
+                                  .arg(parser.value(m_options.format)));
+        format = *named;
+    }
+    return single ? runSingle(parser, format) : runBatch(parser, format);
+}
+
+int Runner::runSingle(const QCommandLineParser &parser, ImageFormat format)
+{
+    for (const QCommandLineOption *option :
+         {&m_options.templateIndex, &m_options.text, &m_options.output}) {
+        if (!parser.isSet(*option))
+            return usageError(QStringLiteral("--%1 is missing%2")
+                                  .arg(option->names().constFirst(),
+                                       option == &m_options.text
+                                           ? QStringLiteral(" (--text \"\" gives a bare button)")
+                                           : QString()));
+    }
+    const QString indexText = parser.value(m_options.templateIndex);
+    const std::optional<int> index = parseTemplateIndex(indexText);
+    if (!index)
+        return usageError(
+            QStringLiteral("template index \"%1\" is not a number from 0 to 11").arg(indexText));
+    const QString text = parser.value(m_options.text);
+    if (const QString problem = textProblem(text); !problem.isEmpty())
+        return usageError(problem);
+    const QString path = parser.value(m_options.output);
+    if (path.isEmpty())
+        return usageError(QStringLiteral("the output file name is empty"));
+
+    QString error;
+    if (!writeButton(*index, text, format, path, &error)) {
+        m_io.err << kProgramName << ": " << oneLine(error) << "\n";
+        m_io.err.flush();
+        return kExitWriteFailed;
+    }
+    return kExitSuccess;
+}
+
+int Runner::runBatch(const QCommandLineParser &parser, ImageFormat format)
+{
+    if (!parser.isSet(m_options.batch))
+        return usageError(QStringLiteral("--batch is missing"));
+    if (!parser.isSet(m_options.outputDir))
+        return usageError(QStringLiteral("--output-dir is missing"));
+
+    const QString listPath = parser.value(m_options.batch);
+    QByteArray listBytes;
+    if (listPath == u"-") {
+        listBytes = m_io.readStandardInput ? m_io.readStandardInput() : QByteArray();
+    } else {
+        QFile file(listPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return usageError(QStringLiteral("cannot read the list \"%1\": %2")
+                                  .arg(QDir::toNativeSeparators(listPath), file.errorString()));
+        listBytes = file.readAll();
+    }
+
+    const QString folder = parser.value(m_options.outputDir);
+    if (folder.isEmpty())
+        return usageError(QStringLiteral("the output folder name is empty"));
+    FolderWriter writer(folder);
+    if (!writer.problem().isEmpty()) {
+        m_io.err << kProgramName << ": " << writer.problem() << "\n";
+        m_io.err.flush();
+        return kExitWriteFailed;
+    }
+
+    const QList<BatchEntry> entries = parseBatchList(listBytes);
+    BatchProgress progress;
+    if (m_io.errorIsTerminal && entries.size() >= kProgressMinimumLines)
+        progress = [this](int done, int total) { showProgress(done, total); };
+    const QList<BatchFailure> failures = renderBatch(entries, format, writer, progress);
+    clearProgress();
+    for (const BatchFailure &failure : failures)
+        reportProblem(
+            QStringLiteral("line %1: %2").arg(failure.lineNumber).arg(oneLine(failure.message)));
+    const qsizetype failed = failures.size();
+    if (QString error; !writer.finish(&error)) {
+        reportProblem(error);
+        return kExitWriteFailed;
+    }
+    if (failed > 0) {
+        m_io.err << kProgramName << ": " << failed << " of " << entries.size()
+                 << " lines not written\n";
+        m_io.err.flush();
+        return kExitWriteFailed;
+    }
+    return kExitSuccess;
+}
+
+int Runner::listTemplates()
+{
+    for (int i = 0; i < kTemplateCount; ++i) {
+        const TemplateColour &colour = kTemplateColours[i];
+        m_io.out << i << '\t'
+                 << QStringLiteral("#%1%2%3")
+                        .arg(colour.red, 2, 16, QLatin1Char('0'))
+                        .arg(colour.green, 2, 16, QLatin1Char('0'))
+                        .arg(colour.blue, 2, 16, QLatin1Char('0'))
+                        .toUpper()
+                 << '\t' << colour.name << '\n';
+    }
+    m_io.out.flush();
+    return kExitSuccess;
+}
+
+void Runner::showProgress(int done, int total)
+{
+    m_io.err << "\r" << kProgramName << ": " << done << "/" << total;
+    m_io.err.flush();
+    m_progressShown = true;
+}
+
+void Runner::clearProgress()
+{
+    if (!m_progressShown)
+        return;
+    // Back to the start of the line and erase it, so what follows starts clean.
+    m_io.err << "\r\x1b[K";
+    m_io.err.flush();
+    m_progressShown = false;
+}
+
+void Runner::reportProblem(const QString &message)
+{
+    clearProgress();
+    m_io.err << kProgramName << ": " << message << "\n";
+    m_io.err.flush();
+}
+
+} // namespace
+
+QString versionString()
+{
+    return QStringLiteral("%1.%2.%3")
+        .arg(CORVANE_VERSION_MAJOR)
+        .arg(CORVANE_VERSION_MINOR)
+        .arg(CORVANE_VERSION_BUILD);
+}
+
+int runCommandLine(const QStringList &arguments, CommandLineIo &io)
+{
+    return Runner(io).run(arguments);
+}
+
+} // namespace corvane::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QTextStream;
+
+namespace corvane::cli {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitWriteFailed = 1; // a button or a list line was not written
+inline constexpr int kExitUsage = 2;       // bad options or values; nothing was written
+
+// A list at least this long shows progress on a terminal.
+inline constexpr int kProgressMinimumLines = 200;
+
+// Where the command line talks to; main() binds the process's own streams, tests bind buffers.
+struct CommandLineIo {
+    QTextStream &out;
+    QTextStream &err;
+    std::function<QByteArray()> readStandardInput;
+    bool errorIsTerminal = false;
+};
+
+// "1.0.0", from the build's version numbers.
+QString versionString();
+
+// Runs `corvane-button` with `arguments` (the program name first) and returns its exit status.
+int runCommandLine(const QStringList &arguments, CommandLineIo &io);
+
+} // namespace corvane::cli

@@ -1,0 +1,408 @@
+#include "bitmapfile.h"
+#include "commandline.h"
+#include "composer.h"
+#include "templates.h"
+
+#include <QtTest>
+
+using namespace corvane;
+using namespace corvane::cli;
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void singleButtonMatchesEditorExport_data();
+    void singleButtonMatchesEditorExport();
+    void batchMatchesEditorExport();
+    void pngHoldsTheSamePixels();
+    void batchWritesGoodLinesAndReportsBadOnes();
+    void batchReadsStandardInput();
+    void usageErrorsWriteNothing_data();
+    void usageErrorsWriteNothing();
+    void unusableOutputIsAClearError_data();
+    void unusableOutputIsAClearError();
+    void refusedLineLeavesExistingFileAlone();
+    void replacingLeavesNoTemporaryFiles();
+    void progressOnlyForLongListsOnATerminal_data();
+    void progressOnlyForLongListsOnATerminal();
+    void listsTemplatesFromTheirPixels();
+    void helpAndVersion();
+
+private:
+    struct Run {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+    Run run(const QStringList &arguments, const QByteArray &standardInput = {},
+            bool terminal = false);
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QStringList folderEntries() const
+    {
+        return QDir(m_dir->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    void writeList(const QString &name, const QByteArray &bytes);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+namespace {
+
+struct Sample {
+    const char *tag;
+    int index;
+    QString text;
+};
+
+// Every text length, blanks, characters the font lacks and a surrogate pair.
+const QList<Sample> kSamples{
+    {"start-up button", 11, QStringLiteral("ABCDE")},
+    {"bare template", 0, QString()},
+    {"one letter", 5, QStringLiteral("I")},
+    {"blank first", 3, QStringLiteral(" AB")},
+    {"four digits", 8, QStringLiteral("2401")},
+    {"japanese", 2, QStringLiteral("日本")},
+    {"surrogate pair", 9,
+     QString::fromUtf8("\xF0\x9D\x84\x9E"
+                       "x")},
+    {"bare after text", 6, QString()},
+};
+
+// What the editor's 出力 writes: its preview composed by Koushin, through the shared writer.
+QByteArray editorExport(int index, const QString &text, const QString &path)
+{
+    PictureBox preview = makeButtonPictureBox();
+    std::array<bool, kTemplateCount> selected{};
+    selected[index] = true;
+    composeButton(selected, templatePictures(), text, preview);
+    QString error;
+    if (!writeBitmapFile(path, preview.image(), &error))
+        qFatal("%s", qPrintable(error));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void CommandLineTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+CommandLineTest::Run CommandLineTest::run(const QStringList &arguments,
+                                          const QByteArray &standardInput, bool terminal)
+{
+    Run result;
+    QTextStream out(&result.out);
+    QTextStream err(&result.err);
+    CommandLineIo io{out, err, [&] { return standardInput; }, terminal};
+    result.status = runCommandLine(QStringList{QStringLiteral("corvane-button")} + arguments, io);
+    out.flush();
+    err.flush();
+    return result;
+}
+
+void CommandLineTest::writeList(const QString &name, const QByteArray &bytes)
+{
+    QFile file(path(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void CommandLineTest::singleButtonMatchesEditorExport_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    for (const Sample &sample : kSamples)
+        QTest::newRow(sample.tag) << sample.index << sample.text;
+}
+
+void CommandLineTest::singleButtonMatchesEditorExport()
+{
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    const QByteArray expected = editorExport(index, text, path(QStringLiteral("editor.bmp")));
+    QCOMPARE(expected.size(), 4838);
+    const Run r = run({"--template", QString::number(index), "--text", text, "--output",
+                       path(QStringLiteral("cli.bmp"))});
+    QCOMPARE(r.status, kExitSuccess);
+    QCOMPARE(r.err, QString());
+    QVERIFY(readAll(path(QStringLiteral("cli.bmp"))) == expected);
+}
+
+void CommandLineTest::batchMatchesEditorExport()
+{
+    // One process draws all of them on one picture box, in this order: a long text before an
+    // empty one would show if anything of the previous button stayed behind.
+    QByteArray list;
+    for (int i = 0; i < kSamples.size(); ++i)
+        list += QByteArray::number(kSamples[i].index) + '\t' + kSamples[i].text.toUtf8() + '\t' +
+                "b" + QByteArray::number(i) + '\n';
+    writeList(QStringLiteral("list.txt"), list);
+    QDir().mkpath(path(QStringLiteral("out")));
+    const Run r = run(
+        {"--batch", path(QStringLiteral("list.txt")), "--output-dir", path(QStringLiteral("out"))});
+    QCOMPARE(r.status, kExitSuccess);
+    QCOMPARE(r.err, QString());
+    for (int i = 0; i < kSamples.size(); ++i) {
+        const QByteArray expected =
+            editorExport(kSamples[i].index, kSamples[i].text, path(QStringLiteral("editor.bmp")));
+        QVERIFY2(readAll(path(QStringLiteral("out/b%1").arg(i))) == expected, kSamples[i].tag);
+    }
+}
+
+void CommandLineTest::pngHoldsTheSamePixels()
+{
+    const QString png = path(QStringLiteral("b.png"));
+    QCOMPARE(run({"--template", "4", "--text", "OK", "--output", png, "--format", "PNG"}).status,
+             kExitSuccess);
+    QCOMPARE(readAll(png).left(8), QByteArray("\x89PNG\r\n\x1a\n"));
+    QImage image(png, "png");
+    QCOMPARE(image.convertToFormat(QImage::Format_RGB888),
+             composeButtonImage(4, QStringLiteral("OK")).convertToFormat(QImage::Format_RGB888));
+
+    writeList(QStringLiteral("list.txt"), "4\tOK\tb2.png\n");
+    QCOMPARE(run({"--batch", path(QStringLiteral("list.txt")), "--output-dir", m_dir->path(),
+                  "--format", "png"})
+                 .status,
+             kExitSuccess);
+    QCOMPARE(readAll(path(QStringLiteral("b2.png"))), readAll(png));
+}
+
+void CommandLineTest::batchWritesGoodLinesAndReportsBadOnes()
+{
+    QVERIFY(QDir().mkpath(path(QStringLiteral("out/taken"))));
+    const QByteArray absolute = QFile::encodeName(path(QStringLiteral("absolute.bmp")));
+    writeList(QStringLiteral("list.txt"), "# panel\n"             // 1
+                                          "0\tOK\tgood1.bmp\n"    // 2
+                                          "12\tA\tindex.bmp\n"    // 3
+                                          "\n"                    // 4
+                                          "1\tABCDEF\tlong.bmp\n" // 5
+                                          "2\tA\t../escape.bmp\n" // 6
+                                          "3\tA\n"                // 7
+                                          "4\tAB\tgood2.bmp\n"    // 8
+                                          "5\tA\tsub/x.bmp\n"     // 9
+                                          "6\tA\t..\n"            // 10
+                                          "7\tA\t\n"              // 11
+                                          "x\tA\tnumber.bmp\n"    // 12
+                                          "8\t\tgood3\n"          // 13
+                                          "9\tA\t" +
+                                              absolute +
+                                              "\n"               // 14
+                                              "10\tA\tout\n"     // 15
+                                              "11\tA\ttaken\n"); // 16: a folder's name
+
+    const Run r = run(
+        {"--batch", path(QStringLiteral("list.txt")), "--output-dir", path(QStringLiteral("out"))});
+    QCOMPARE(r.status, kExitWriteFailed);
+
+    QStringList written = QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden);
+    written.sort();
+    QCOMPARE(written, QStringList({"good1.bmp", "good2.bmp", "good3", "out"}));
+    QCOMPARE(readAll(path(QStringLiteral("out/good3"))).size(), 4838);
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("escape.bmp"))));
+    QVERIFY(!QFileInfo::exists(QString::fromUtf8(absolute)));
+
+    // Every refused line once, in order, each with its number.
+    QList<int> reported;
+    static const QRegularExpression lineNumber(QStringLiteral("^corvane-button: line (\\d+): \\S"),
+                                               QRegularExpression::MultilineOption);
+    for (auto it = lineNumber.globalMatch(r.err); it.hasNext();)
+        reported.append(it.next().captured(1).toInt());
+    QCOMPARE(reported, QList<int>({3, 5, 6, 7, 9, 10, 11, 12, 14, 16}));
+    QVERIFY2(r.err.contains(QStringLiteral("10 of 14 lines")), qPrintable(r.err));
+}
+
+void CommandLineTest::batchReadsStandardInput()
+{
+    const Run r = run({"--batch", "-", "--output-dir", m_dir->path()},
+                      "11\tABCDE\tstart.bmp\n3\tABCDEFG\tbad.bmp\n");
+    QCOMPARE(r.status, kExitWriteFailed);
+    QVERIFY2(r.err.contains(QStringLiteral("line 2:")), qPrintable(r.err));
+    QCOMPARE(folderEntries(), QStringList{QStringLiteral("start.bmp")});
+    QVERIFY(readAll(path(QStringLiteral("start.bmp"))) ==
+            editorExport(11, QStringLiteral("ABCDE"), path(QStringLiteral("editor.bmp"))));
+}
+
+void CommandLineTest::usageErrorsWriteNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QString out = QStringLiteral("@/b.bmp");
+    QTest::newRow("unknown option") << QStringList{"--colour", "red"};
+    QTest::newRow("nothing to do") << QStringList{};
+    QTest::newRow("index 12") << QStringList{"--template", "12", "--text", "A", "--output", out};
+    QTest::newRow("index -1") << QStringList{"--template", "-1", "--text", "A", "--output", out};
+    QTest::newRow("index word") << QStringList{"--template", "red", "--text", "A", "--output", out};
+    QTest::newRow("six characters")
+        << QStringList{"--template", "1", "--text", "ABCDEF", "--output", out};
+    QTest::newRow("missing text") << QStringList{"--template", "1", "--output", out};
+    QTest::newRow("missing output") << QStringList{"--template", "1", "--text", "A"};
+    QTest::newRow("missing value") << QStringList{"--template", "1", "--text", "A", "--output"};
+    QTest::newRow("empty output") << QStringList{"--template", "1", "--text", "A", "--output", ""};
+    QTest::newRow("format gif") << QStringList{"--template", "1", "--text",   "A",
+                                               "--output",   out, "--format", "gif"};
+    QTest::newRow("given twice") << QStringList{"--template", "1", "--template", "2",
+                                                "--text",     "A", "--output",   out};
+    QTest::newRow("stray argument")
+        << QStringList{"--template", "1", "--text", "A", "--output", out, "extra"};
+    QTest::newRow("two modes") << QStringList{"--template",   "1", "--text",  "A",
+                                              "--output",     out, "--batch", "@/list.txt",
+                                              "--output-dir", "@"};
+    QTest::newRow("batch without folder") << QStringList{"--batch", "@/list.txt"};
+    QTest::newRow("folder without batch") << QStringList{"--output-dir", "@"};
+    QTest::newRow("list missing") << QStringList{"--batch", "@/none.txt", "--output-dir", "@"};
+    QTest::newRow("list is a folder") << QStringList{"--batch", "@", "--output-dir", "@"};
+    QTest::newRow("batch format gif")
+        << QStringList{"--batch", "@/list.txt", "--output-dir", "@", "--format", "gif"};
+    QTest::newRow("list with format") << QStringList{"--list-templates", "--format", "png"};
+}
+
+void CommandLineTest::usageErrorsWriteNothing()
+{
+    QFETCH(QStringList, arguments);
+    writeList(QStringLiteral("list.txt"), "1\tA\tlisted.bmp\n");
+    for (QString &argument : arguments)
+        argument.replace(u'@', m_dir->path());
+    const Run r = run(arguments);
+    QCOMPARE(r.status, kExitUsage);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.startsWith(QStringLiteral("corvane-button: ")), qPrintable(r.err));
+    QCOMPARE(folderEntries(), QStringList{QStringLiteral("list.txt")});
+}
+
+void CommandLineTest::unusableOutputIsAClearError_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named"); // what the message has to name
+    QTest::newRow("file in missing folder")
+        << QStringList{"--template", "1", "--text", "A", "--output", "@/none/b.bmp"}
+        << "@/none/b.bmp";
+    QTest::newRow("file under a file")
+        << QStringList{"--template", "1", "--text", "A", "--output", "@/list.txt/b.bmp"}
+        << "@/list.txt/b.bmp";
+    QTest::newRow("file is a folder")
+        << QStringList{"--template", "1", "--text", "A", "--output", "@/folder"} << "@/folder";
+    QTest::newRow("missing folder")
+        << QStringList{"--batch", "@/list.txt", "--output-dir", "@/none"} << "@/none";
+    QTest::newRow("folder is a file")
+        << QStringList{"--batch", "@/list.txt", "--output-dir", "@/list.txt"} << "@/list.txt";
+}
+
+void CommandLineTest::unusableOutputIsAClearError()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    writeList(QStringLiteral("list.txt"), "1\tA\tlisted.bmp\n");
+    QVERIFY(QDir().mkpath(path(QStringLiteral("folder"))));
+    for (QString &argument : arguments)
+        argument.replace(u'@', m_dir->path());
+    named.replace(u'@', m_dir->path());
+    const Run r = run(arguments);
+    QCOMPARE(r.status, kExitWriteFailed);
+    QVERIFY2(r.err.contains(named), qPrintable(r.err));
+    QCOMPARE(r.err.count(u'\n'), 1);
+    QCOMPARE(folderEntries(), QStringList({"folder", "list.txt"}));
+}
+
+void CommandLineTest::refusedLineLeavesExistingFileAlone()
+{
+    writeList(QStringLiteral("keep.bmp"), "the user's own file");
+    writeList(QStringLiteral("list.txt"), "1\tTOOLONG\tkeep.bmp\n");
+    const Run r = run({"--batch", path(QStringLiteral("list.txt")), "--output-dir", m_dir->path()});
+    QCOMPARE(r.status, kExitWriteFailed);
+    QCOMPARE(readAll(path(QStringLiteral("keep.bmp"))), QByteArray("the user's own file"));
+}
+
+void CommandLineTest::replacingLeavesNoTemporaryFiles()
+{
+    writeList(QStringLiteral("single.bmp"), QByteArray(10000, 'x'));
+    writeList(QStringLiteral("listed.bmp"), QByteArray(10000, 'x'));
+    writeList(QStringLiteral("list.txt"), "2\tAB\tlisted.bmp\n");
+    QCOMPARE(
+        run({"--template", "2", "--text", "AB", "--output", path(QStringLiteral("single.bmp"))})
+            .status,
+        kExitSuccess);
+    QCOMPARE(
+        run({"--batch", path(QStringLiteral("list.txt")), "--output-dir", m_dir->path()}).status,
+        kExitSuccess);
+    // Replaced whole: a longer old file leaves no tail behind.
+    const QByteArray expected =
+        editorExport(2, QStringLiteral("AB"), path(QStringLiteral("editor.bmp")));
+    QVERIFY(readAll(path(QStringLiteral("single.bmp"))) == expected);
+    QVERIFY(readAll(path(QStringLiteral("listed.bmp"))) == expected);
+    QCOMPARE(folderEntries(), QStringList({"editor.bmp", "list.txt", "listed.bmp", "single.bmp"}));
+}
+
+void CommandLineTest::progressOnlyForLongListsOnATerminal_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("long, terminal") << kProgressMinimumLines << true << true;
+    QTest::newRow("long, redirected") << kProgressMinimumLines << false << false;
+    QTest::newRow("short, terminal") << kProgressMinimumLines - 1 << true << false;
+}
+
+void CommandLineTest::progressOnlyForLongListsOnATerminal()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, terminal);
+    QFETCH(bool, shown);
+    QByteArray list;
+    for (int i = 0; i < lines; ++i)
+        list += QByteArray::number(i % kTemplateCount) + "\tA\tb" + QByteArray::number(i) + "\n";
+    const Run r = run({"--batch", "-", "--output-dir", m_dir->path()}, list, terminal);
+    QCOMPARE(r.status, kExitSuccess);
+    QCOMPARE(int(folderEntries().size()), lines);
+    const QString last = QStringLiteral("%1/%1").arg(lines);
+    QCOMPARE(r.err.contains(last), shown);
+    if (!shown)
+        QCOMPARE(r.err, QString());
+}
+
+void CommandLineTest::listsTemplatesFromTheirPixels()
+{
+    const Run r = run({"--list-templates"});
+    QCOMPARE(r.status, kExitSuccess);
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), kTemplateCount);
+    for (int i = 0; i < kTemplateCount; ++i) {
+        const QStringList fields = lines[i].split(u'\t');
+        QCOMPARE(fields.size(), 3);
+        QCOMPARE(fields[0], QString::number(i));
+        // The fill colour as the template's middle pixel shows it.
+        const QColor fill = templatePictures()[i].pixelColor(34, 11);
+        QCOMPARE(fields[1], fill.name(QColor::HexRgb).toUpper());
+        QCOMPARE(fields[2], QString::fromLatin1(kTemplateColours[i].name));
+    }
+    QCOMPARE(lines[5], QStringLiteral("5\t#FFFFFF\twhite"));
+}
+
+void CommandLineTest::helpAndVersion()
+{
+    const Run version = run({"--version"});
+    QCOMPARE(version.status, kExitSuccess);
+    QCOMPARE(version.out, QStringLiteral("corvane-button 1.0.0\n"));
+
+    const Run help = run({"--help"});
+    QCOMPARE(help.status, kExitSuccess);
+    for (const char *option : {"--template", "--text", "--output", "--format", "--batch",
+                               "--output-dir", "--list-templates", "--version"})
+        QVERIFY2(help.out.contains(QLatin1String(option)), option);
+    QVERIFY(help.out.contains(QStringLiteral("N<TAB>TEXT<TAB>NAME")));
+    QVERIFY(folderEntries().isEmpty());
+}
+
+QTEST_MAIN(CommandLineTest)
+#include "tst_commandline.moc"
