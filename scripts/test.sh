@@ -29,3 +29,11 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -LE no-sanitize
+
+# Fuzzing: the registry reader against registries that answer anything, for a bounded time.
+# Built with clang in a project of its own (the Qt-free reader only); any finding fails the run.
+cmake -S tests/about/sysinfo/fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build/fuzz
+mkdir -p build/fuzz/corpus build/fuzz/artifacts
+build/fuzz/fuzz_getkeyvalue -max_total_time=45 -max_len=2048 -print_final_stats=1 \
+    -artifact_prefix=build/fuzz/artifacts/ build/fuzz/corpus
