@@ -91,6 +91,8 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent), m_picture1Image(makeButtonP
                    Qt::WindowCloseButtonHint);
     createControls();
     setTabOrder();
+    // The option group is one tab stop, entered at its selected option.
+    Option1[kDefaultTemplate]->setFocus();
 
     // The client area is what lies below the menu bar, so the window starts that much higher.
     const QRect client = toPixels(kClientArea);
@@ -112,7 +114,6 @@ void Form1::createControls()
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(toPixels(kClientArea).size());
     setCentralWidget(client);
 
     Frame1 = new QGroupBox(QStringLiteral("背景"), client);

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Drives the real editor in an X server: picks a template, types a text, presses 更新, saves
+# through Qt's own save dialog by typing a name, ends with 終了, and holds the saved file and
+# the preview on screen against what the composer makes of the same choices.
+# Usage: mainwindow.sh EDITOR EXPECTED_BUTTON_TOOL
+# KEEP_WORK=1 keeps the work folder, with a screenshot taken at a failure.
+set -euo pipefail
+
+editor=$1
+expected_tool=$2
+work=$(mktemp -d)
+pids=()
+
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    import -window root "$work/fail.png" 2>/dev/null || true
+    echo "FAIL: $*" >&2
+    [ -f "$work/editor.log" ] && sed 's/^/editor: /' "$work/editor.log" >&2
+    exit 1
+}
+
+if [ -n "${CORVANE_TEST_DISPLAY:-}" ]; then
+    export DISPLAY=$CORVANE_TEST_DISPLAY
+else
+    # No shared X server: start one on whatever display number is free.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
+        </dev/null >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+fi
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+# A fresh user: no settings that Qt's dialog may have kept from other runs.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+mkdir "$work/out" && cd "$work/out"
+
+QT_QPA_PLATFORM=xcb "$editor" </dev/null >"$work/editor.log" 2>&1 &
+editor_pid=$!
+pids+=("$editor_pid")
+
+find_window() { # title: the editor's visible window of that title, waited for
+    timeout 20 xdotool search --all --sync --onlyvisible --pid "$editor_pid" --name "$1" | head -n 1
+}
+wid=$(find_window '^Corvane Button Editor$') || fail "the main window did not appear"
+
+# No window manager: the window sits where it asks to be, its client area (below the menu
+# bar) at 187, 140 and 363 x 286.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$X" -eq 187 ] && [ $((Y + HEIGHT)) -eq 426 ] && [ "$WIDTH" -eq 363 ] ||
+    fail "window at $X,$Y size ${WIDTH}x$HEIGHT"
+
+cx=187 cy=140
+click() { xdotool mousemove $((cx + $1)) $((cy + $2)) click 1; }
+
+click 24 107          # Option1(3)
+click 288 160         # Text1
+xdotool key ctrl+a
+xdotool type --delay 30 'NCC'
+click 51 208          # 更新
+click 155 208         # 出力
+
+dialog=$(find_window '^Save As$') || fail "the save dialog did not appear"
+xdotool windowfocus --sync "$dialog"
+# A name without an extension is used as typed.
+xdotool type --delay 30 'button'
+xdotool key Return
+
+for _ in $(seq 100); do [ -s "$work/out/button" ] && break; sleep 0.1; done
+[ -s "$work/out/button" ] || fail "no file was written"
+ls -A "$work/out" >"$work/written"
+[ "$(cat "$work/written")" = button ] || fail "unexpected files: $(tr '\n' ' ' <"$work/written")"
+
+"$expected_tool" bmp 3 NCC "$work/expected.bmp"
+cmp "$work/expected.bmp" "$work/out/button" || fail "the file differs from the composed button"
+[ "$(stat -c %s "$work/out/button")" -eq 4838 ] || fail "the file is not 4838 bytes long"
+
+# Picture1 sits at 16, 24 in Frame6, which sits at 248, 32 in the client area.
+shown=false
+for _ in $(seq 10); do
+    import -window root "$work/shot.png"
+    if "$expected_tool" compare 3 NCC "$work/shot.png" $((cx + 264)) $((cy + 56)) 2>"$work/compare.log"; then
+        shown=true
+        break
+    fi
+    sleep 0.3
+done
+$shown || fail "the preview on screen differs from the composed button: $(cat "$work/compare.log")"
+
+click 259 256          # 終了
+for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$editor_pid" 2>/dev/null && fail "終了 did not end the program"
+status=0
+wait "$editor_pid" || status=$?
+[ "$status" -eq 0 ] || fail "the editor ended with status $status"
+
+echo "PASS"
