@@ -47,6 +47,7 @@ bool printImage(const QImage &image, QString *errorMessage)
         return fail(unavailable(info.printerName()), errorMessage);
 
     QPrinter printer(info, QPrinter::HighResolution);
+    // The name the print queue shows, and the file name cups-pdf gives the page.
     printer.setDocName(QGuiApplication::applicationDisplayName());
     // Qt starts from A4 with margins of its own; the queue's paper and its unprintable
     // margins put the origin where the printer's printable area begins.

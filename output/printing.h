@@ -9,9 +9,11 @@ namespace corvane {
 
 // Prints `image` on the system's default printer, no dialog: one document of one page, the
 // image's top-left at the printable area's origin, at its natural size at 96 dpi (1035 x 345
-// twips for the button), pixels repeated, not smoothed. On failure (no printer, an
-// unavailable one, an error from the printing service) returns false and, when asked, a
-// Japanese reason.
+// twips for the button), pixels repeated, not smoothed. The queue lists the document under
+// the application's display name. On failure (no default printer, a stopped one, an error
+// from the printing service) returns false and, when asked, a one-sentence Japanese reason
+// for the caller to show under its own "could not print" line. A queue that rejects jobs
+// still counts as success: Qt does not report what CUPS answers to the job.
 bool printImage(const QImage &image, QString *errorMessage);
 
 // The page drawing alone, for any printer already set up (also a PDF file printer).
