@@ -24,7 +24,8 @@ struct RegistryCase {
     std::uint32_t type;
     std::string data; // the bytes written, in code page 932; their count is the size written
     // What the registry answers to a query with a 1024-byte buffer. Type and bytes are only
-    // checked on success; after a failure they are the registry's own business.
+    // checked on success, and the size also when the value did not fit; after any other
+    // failure they are the registry's own business.
     RegStatus status;
     std::uint32_t size;
     // What GetKeyValue makes of it, given `keyValIn`.
@@ -59,7 +60,7 @@ inline std::vector<RegistryCase> registryCases()
         {"1024 bytes with the NUL", kCaseKey, "Fits", true, kRegSz, a1023 + '\0', kErrorSuccess,
          1024, "", true, a1023},
         {"1025 bytes with the NUL", kCaseKey, "TooLong", true, kRegSz, a1024 + '\0', kErrorMoreData,
-         0, "stale", false, ""},
+         1025, "stale", false, ""},
         {"1024 bytes, no NUL", kCaseKey, "FitsBare", true, kRegSz, a1024, kErrorSuccess, 1024, "",
          true, a1024},
         {"DWORD 261", kCaseKey, "Dword261", true, kRegDword, "\x05\x01\x00\x00"s, kErrorSuccess, 4,

@@ -99,6 +99,8 @@ void readCases()
             rawOk = status == c.status;
             if (rawOk && status == kErrorSuccess)
                 rawOk = type == c.type && size == c.size && got == c.data.substr(0, size);
+            else if (rawOk && status == kErrorMoreData)
+                rawOk = size == c.size;
             detail = "status " + std::to_string(status) + " type " + std::to_string(type) +
                      " size " + std::to_string(size) + " bytes " + hex(got);
             win.closeKey(key);

@@ -111,6 +111,8 @@ void TestGetKeyValue::contract()
             QCOMPARE(size, c.size);
             QCOMPARE(QByteArray(reinterpret_cast<char *>(buffer), qsizetype(size)),
                      bytes(c.data).left(qsizetype(size)));
+        } else if (status == kErrorMoreData) {
+            QCOMPARE(size, c.size);
         }
         registry.closeKey(key);
     } else {
