@@ -233,6 +233,10 @@ void TestCupsPrinting::eachCallPrintsOnePage()
     const QString name = useQueue(queue);
     QVERIFY2(!name.isEmpty(),
              "cupsd has no default printer: lpadmin -d PDF, as scripts/services.sh does");
+    // On a developer's machine the default may be a real printer; paper is not the point.
+    const QString device = run(QStringLiteral("lpstat"), {QStringLiteral("-v"), name});
+    QVERIFY2(device.contains(QLatin1String("cups-pdf:/")),
+             qPrintable(QStringLiteral("the default printer is not a cups-pdf queue: ") + device));
     Paper paper;
     QString error;
     QVERIFY2(readPaper(name, &paper, &error), qPrintable(error));
