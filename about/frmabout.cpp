@@ -1,0 +1,208 @@
+#include "frmabout.h"
+
+#include "corvane_version.h"
+#include "multilinebutton.h"
+#include "sysinfo.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace corvane {
+
+namespace {
+
+// The dialog's layout in pixels at 96 dots per inch; the client area stands at a fixed place
+// on the screen.
+constexpr QRect kClientArea{156, 129, 233, 219};
+constexpr QRect kPicIconRect{8, 0, 36, 36};
+constexpr QRect kCmdOKRect{8, 64, 52, 23};
+constexpr QRect kCmdSysInfoRect{8, 96, 52, 31};
+constexpr QRect kLblDescriptionRect{64, 59, 163, 78};
+constexpr QRect kLblTitleRect{62, 8, 163, 16};
+constexpr QRect kLblVersionRect{62, 36, 163, 15};
+constexpr QRect kLblDisclaimerRect{9, 159, 220, 55};
+// The etched separator starts just left of the client area and runs past its right edge
+// (to x = 368), so that it touches both edges.
+constexpr QRect kLine1Grey{-2, 147, 371, 1};
+constexpr QRect kLine1White{-1, 148, 370, 2};
+constexpr QSize kIconSize{32, 32};
+
+const QString kIconPath = QStringLiteral(":/corvane/icons/corvane.ico");
+const QString kDescription =
+    QStringLiteral("これはコルヴェインに出てくる標準両角丸ボタンを作成するソフトです");
+const QString kWarning = QStringLiteral("警告");
+const QString kAuthorship = QStringLiteral("このソフトは『ころもち』の作成です");
+const QString kHomePage = QStringLiteral("https://koromochi.example.jp/");
+const QString kEmail = QStringLiteral("koromochi@example.jp");
+const QString kLineBreak = QStringLiteral("\r\n");
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, const QRect &rect,
+                  bool black)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(rect);
+    // Captions are shown as they stand, wrapped inside the label and cut at its bottom.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (black) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QColor(0, 0, 0));
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+QWidget *makeLine(QWidget *parent, const char *name, const QColor &colour, const QRect &rect)
+{
+    auto *line = new QWidget(parent);
+    line->setObjectName(QLatin1String(name));
+    line->setGeometry(rect);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, colour);
+    line->setPalette(palette);
+    return line;
+}
+
+QString versionLine()
+{
+    // The revision is the fourth part of the build's version, as in major.minor.0.revision.
+    return QStringLiteral("ﾊﾞｰｼﾞｮﾝ %1.%2.%3")
+        .arg(CORVANE_VERSION_MAJOR)
+        .arg(CORVANE_VERSION_MINOR)
+        .arg(CORVANE_VERSION_REVISION);
+}
+
+} // namespace
+
+frmAbout::frmAbout(const QWidget &form1, PlatformFactory platformFactory)
+    : m_platformFactory(std::move(platformFactory))
+{
+    if (!m_platformFactory) {
+        m_platformFactory = [](MessageBoxCallback showMessage) {
+            return makeHostPlatform(std::move(showMessage));
+        };
+    }
+    createControls();
+    Form_Load(form1);
+}
+
+frmAbout *frmAbout::showAbout(QPointer<frmAbout> &dialog, const QWidget &form1,
+                              PlatformFactory platformFactory)
+{
+    // Closing deletes the dialog, which clears the pointer: the next showing loads it again.
+    if (!dialog)
+        dialog = new frmAbout(form1, std::move(platformFactory));
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
+}
+
+std::unique_ptr<QMessageBox> frmAbout::makeMessageBox(const QString &text, QWidget *parent)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon,
+                                             QGuiApplication::applicationDisplayName(), text,
+                                             QMessageBox::Ok, parent);
+    box->setWindowModality(Qt::ApplicationModal);
+    return box;
+}
+
+void frmAbout::createControls()
+{
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+    // A tool window is what keeps the dialog out of the taskbar on Windows and, by its window
+    // type, on X11 desktops; only the close box is offered.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // Tool windows do not keep the program running by default; this one must, after the main
+    // window has been closed.
+    setAttribute(Qt::WA_QuitOnClose, true);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    setFixedSize(kClientArea.size());
+    setGeometry(kClientArea);
+
+    // Created from the back of the stacking order to the front.
+    lblDisclaimer =
+        makeLabel(this, "lblDisclaimer", QStringLiteral("警告: ..."), kLblDisclaimerRect, true);
+    lblVersion = makeLabel(this, "lblVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), kLblVersionRect, false);
+    makeLine(this, "Line1(0)", QColor(255, 255, 255), kLine1White);
+    lblTitle = makeLabel(this, "lblTitle", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), kLblTitleRect, true);
+    lblDescription = makeLabel(this, "lblDescription", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"),
+                               kLblDescriptionRect, true);
+    makeLine(this, "Line1(1)", QColor(128, 128, 128), kLine1Grey);
+
+    cmdSysInfo = new MultiLineButton(QStringLiteral("ｼｽﾃﾑ情報(&S)..."), this);
+    cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
+    cmdSysInfo->setGeometry(kCmdSysInfoRect);
+
+    cmdOK = new MultiLineButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(kCmdOKRect);
+    cmdOK->setDefault(true);
+
+    picIcon = new QLabel(this);
+    picIcon->setObjectName(QStringLiteral("picIcon"));
+    picIcon->setGeometry(kPicIconRect);
+    picIcon->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    picIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picIcon->setPixmap(QIcon(kIconPath).pixmap(kIconSize));
+    picIcon->setFocusPolicy(Qt::TabFocus);
+
+    setTabOrder(cmdOK, picIcon);
+    setTabOrder(picIcon, cmdSysInfo);
+    cmdOK->setFocus();
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
+}
+
+void frmAbout::Form_Load(const QWidget &form1)
+{
+    setWindowTitle(form1.windowTitle() + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
+    lblVersion->setText(versionLine());
+    lblTitle->setText(form1.windowTitle());
+    lblDescription->setText(kDescription);
+    lblDisclaimer->setText(kWarning + kLineBreak + kAuthorship + kLineBreak + kHomePage +
+                           kLineBreak + kEmail);
+}
+
+void frmAbout::keyPressEvent(QKeyEvent *event)
+{
+    // Escape presses OK, which unloads the dialog like every other way of closing it.
+    if (event->matches(QKeySequence::Cancel)) {
+        cmdOK->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmAbout::execMessageBox(QMessageBox &box)
+{
+    box.exec();
+}
+
+void frmAbout::cmdOK_Click()
+{
+    close();
+}
+
+void frmAbout::cmdSysInfo_Click()
+{
+    const std::unique_ptr<HostPlatform> host =
+        m_platformFactory([this](const std::string &message) {
+            const std::unique_ptr<QMessageBox> box =
+                makeMessageBox(QString::fromStdString(message), this);
+            execMessageBox(*box);
+        });
+    StartSysInfo(host->platform());
+}
+
+} // namespace corvane

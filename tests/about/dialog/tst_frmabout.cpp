@@ -1,0 +1,555 @@
+#include "frmabout.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace corvane;
+
+namespace {
+
+const QString kMainTitle = QStringLiteral("Corvane Button Editor");
+const QString kUnavailable = QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません");
+
+// What the fake launcher platform saw, shared by every platform a dialog builds.
+struct LauncherLog {
+    int clicks = 0;
+    std::vector<std::string> started;
+};
+
+// Only the launcher's first entry, the tool's full path, when `toolPath` is set.
+class FakeRegistry : public RegistryApi {
+public:
+    explicit FakeRegistry(std::string toolPath) : m_toolPath(std::move(toolPath)) {}
+
+    RegStatus openKey(RegKey, const std::string &subKey, std::uint32_t, std::uint32_t,
+                      RegKey &key) override
+    {
+        if (m_toolPath.empty() || subKey != kMsinfoKey)
+            return kErrorFileNotFound;
+        key = 1;
+        return kErrorSuccess;
+    }
+    RegStatus queryValue(RegKey, const std::string &valueName, std::uint32_t &type,
+                         unsigned char *data, std::uint32_t &size) override
+    {
+        if (valueName != kMsinfoValue || m_toolPath.size() + 1 > size)
+            return kErrorFileNotFound;
+        type = kRegSz;
+        std::copy(m_toolPath.begin(), m_toolPath.end(), data);
+        data[m_toolPath.size()] = 0;
+        size = std::uint32_t(m_toolPath.size() + 1);
+        return kErrorSuccess;
+    }
+    RegStatus closeKey(RegKey) override { return kErrorSuccess; }
+
+private:
+    std::string m_toolPath;
+};
+
+class IdentityCodePage : public AnsiCodePage {
+public:
+    std::string toAnsi(std::string_view utf8) const override { return std::string(utf8); }
+    std::string fromAnsi(std::string_view ansi) const override { return std::string(ansi); }
+};
+
+class FakeServices : public SysInfoServices {
+public:
+    FakeServices(LauncherLog &log, MessageBoxCallback showMessage)
+        : m_log(log), m_showMessage(std::move(showMessage))
+    {
+    }
+    bool isOrdinaryFile(const std::string &) override { return false; }
+    bool startProgram(const std::string &path) override
+    {
+        m_log.started.push_back(path);
+        return true;
+    }
+    void showMessage(const std::string &message) override { m_showMessage(message); }
+
+private:
+    LauncherLog &m_log;
+    MessageBoxCallback m_showMessage;
+};
+
+class FakeHost : public HostPlatform {
+public:
+    FakeHost(LauncherLog &log, const std::string &toolPath, MessageBoxCallback showMessage)
+        : m_registry(toolPath), m_services(log, std::move(showMessage))
+    {
+    }
+    SysInfoPlatform platform() override { return {m_registry, m_codePage, m_services}; }
+
+private:
+    FakeRegistry m_registry;
+    IdentityCodePage m_codePage;
+    FakeServices m_services;
+};
+
+frmAbout::PlatformFactory fakeFactory(LauncherLog &log, const std::string &toolPath)
+{
+    return [&log, toolPath](MessageBoxCallback showMessage) {
+        ++log.clicks;
+        return std::make_unique<FakeHost>(log, toolPath, std::move(showMessage));
+    };
+}
+
+// Reads the launcher's message box instead of showing it.
+class RecordingAbout : public frmAbout {
+public:
+    using frmAbout::frmAbout;
+
+    struct Box {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons standardButtons;
+        qsizetype buttonCount;
+        Qt::WindowModality modality;
+    };
+    std::vector<Box> boxes;
+
+protected:
+    void execMessageBox(QMessageBox &box) override
+    {
+        boxes.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons(),
+                         box.buttons().size(), box.windowModality()});
+    }
+};
+
+template <typename T = QWidget> T *child(QWidget *dialog, const char *name)
+{
+    T *widget = dialog->findChild<T *>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+    if (!widget)
+        qWarning("no child %s", name);
+    return widget;
+}
+
+// The number of separate runs of rows that hold dark text pixels: lines of text as drawn.
+int textLineCount(const QImage &image)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 128;
+        lines += ink && !inLine;
+        inLine = ink;
+    }
+    return lines;
+}
+
+bool hasDarkPixels(const QImage &image, const QRect &rect)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class FrmAboutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loadSetsTexts();
+    void windowProperties();
+    void controls_data();
+    void controls();
+    void stackingOrder();
+    void captionsWrapAndCut();
+    void focusAndTabOrder();
+    void keyboard_data();
+    void keyboard();
+    void secondShowingRaisesTheSameDialog();
+    void closingUnloadsAndNextShowingLoadsAgain_data();
+    void closingUnloadsAndNextShowingLoadsAgain();
+    void launcher_data();
+    void launcher();
+    void hostLauncherReportsThroughTheDialog();
+    void programOutlivesTheMainWindowWhileTheDialogIsOpen();
+
+private:
+    frmAbout *openDialog(frmAbout::PlatformFactory factory = {});
+
+    std::unique_ptr<QWidget> m_form1;
+    QPointer<frmAbout> m_dialog;
+    LauncherLog m_log;
+};
+
+void FrmAboutTest::initTestCase()
+{
+    QApplication::setApplicationDisplayName(kMainTitle);
+    // The captions' font, as the program sets it, so that text is drawn as the user sees it.
+    QFont captions = QApplication::font();
+    captions.setFamilies({QStringLiteral("IPAPGothic")});
+    QApplication::setFont(captions);
+}
+
+void FrmAboutTest::init()
+{
+    m_form1 = std::make_unique<QWidget>();
+    m_form1->setWindowTitle(kMainTitle);
+    m_log = {};
+}
+
+void FrmAboutTest::cleanup()
+{
+    delete m_dialog.data();
+    m_form1.reset();
+}
+
+frmAbout *FrmAboutTest::openDialog(frmAbout::PlatformFactory factory)
+{
+    if (!factory)
+        factory = fakeFactory(m_log, "C:\\Tools\\msinfo32.exe");
+    frmAbout *dialog = frmAbout::showAbout(m_dialog, *m_form1, std::move(factory));
+    if (!QTest::qWaitForWindowActive(dialog))
+        qWarning("the About dialog did not become active");
+    return dialog;
+}
+
+void FrmAboutTest::loadSetsTexts()
+{
+    frmAbout *dialog = openDialog();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Corvane Button Editorのﾊﾞｰｼﾞｮﾝ情報"));
+    QCOMPARE(child<QLabel>(dialog, "lblTitle")->text(), kMainTitle);
+    QCOMPARE(child<QLabel>(dialog, "lblVersion")->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ 1.0.0"));
+    QCOMPARE(child<QLabel>(dialog, "lblDescription")->text(),
+             QStringLiteral("これはコルヴェインに出てくる標準両角丸ボタンを作成するソフトです"));
+    QCOMPARE(child<QLabel>(dialog, "lblDisclaimer")->text(),
+             QStringLiteral("警告\r\nこのソフトは『ころもち』の作成です\r\n"
+                            "https://koromochi.example.jp/\r\nkoromochi@example.jp"));
+    QCOMPARE(child<QPushButton>(dialog, "cmdOK")->text(), QStringLiteral("OK"));
+    QCOMPARE(child<QPushButton>(dialog, "cmdSysInfo")->text(), QStringLiteral("ｼｽﾃﾑ情報(&S)..."));
+}
+
+void FrmAboutTest::windowProperties()
+{
+    frmAbout *dialog = openDialog();
+    QCOMPARE(dialog->geometry(), QRect(156, 129, 233, 219));
+    QCOMPARE(dialog->minimumSize(), QSize(233, 219));
+    QCOMPARE(dialog->maximumSize(), QSize(233, 219));
+    QVERIFY(!dialog->parentWidget());
+    QVERIFY(!dialog->isModal());
+
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    // Neither an owner window nor a transient parent: the dialog stands on its own.
+    QVERIFY(dialog->windowHandle());
+    QVERIFY(!dialog->windowHandle()->transientParent());
+}
+
+void FrmAboutTest::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("blackText");
+
+    QTest::newRow("picIcon") << "picIcon" << QRect(8, 0, 36, 36) << false;
+    QTest::newRow("cmdOK") << "cmdOK" << QRect(8, 64, 52, 23) << false;
+    QTest::newRow("cmdSysInfo") << "cmdSysInfo" << QRect(8, 96, 52, 31) << false;
+    QTest::newRow("Line1(1)") << "Line1(1)" << QRect(-2, 147, 371, 1) << false;
+    QTest::newRow("lblDescription") << "lblDescription" << QRect(64, 59, 163, 78) << true;
+    QTest::newRow("lblTitle") << "lblTitle" << QRect(62, 8, 163, 16) << true;
+    QTest::newRow("Line1(0)") << "Line1(0)" << QRect(-1, 148, 370, 2) << false;
+    QTest::newRow("lblVersion") << "lblVersion" << QRect(62, 36, 163, 15) << false;
+    QTest::newRow("lblDisclaimer") << "lblDisclaimer" << QRect(9, 159, 220, 55) << true;
+}
+
+void FrmAboutTest::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, blackText);
+
+    frmAbout *dialog = openDialog();
+    QWidget *widget = child(dialog, qPrintable(name));
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), geometry);
+    if (auto *label = qobject_cast<QLabel *>(widget); label && name.startsWith(u"lbl")) {
+        const QColor expected =
+            blackText ? QColor(0, 0, 0) : dialog->palette().windowText().color();
+        QCOMPARE(label->palette().color(QPalette::WindowText), expected);
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    }
+}
+
+void FrmAboutTest::stackingOrder()
+{
+    frmAbout *dialog = openDialog();
+    QStringList backToFront;
+    for (QObject *object : dialog->children()) {
+        if (object->isWidgetType())
+            backToFront << object->objectName();
+    }
+    QCOMPARE(backToFront,
+             QStringList({"lblDisclaimer", "lblVersion", "Line1(0)", "lblTitle", "lblDescription",
+                          "Line1(1)", "cmdSysInfo", "cmdOK", "picIcon"}));
+
+    // The separator looks etched: grey above white, both across the whole width.
+    const QImage image = dialog->grab().toImage();
+    for (int x : {0, 116, 232}) {
+        QCOMPARE(QColor(image.pixel(x, 147)), QColor(128, 128, 128));
+        QCOMPARE(QColor(image.pixel(x, 148)), QColor(255, 255, 255));
+    }
+}
+
+void FrmAboutTest::captionsWrapAndCut()
+{
+    frmAbout *dialog = openDialog();
+    auto *disclaimer = child<QLabel>(dialog, "lblDisclaimer");
+    auto *description = child<QLabel>(dialog, "lblDescription");
+
+    // Carriage return and line feed start a new line; the address lines stay whole.
+    QCOMPARE(textLineCount(disclaimer->grab().toImage()), 4);
+    // The description is one Japanese sentence without blanks and still wraps, from the top.
+    const QImage descriptionImage = description->grab().toImage();
+    QVERIFY(textLineCount(descriptionImage) >= 2);
+    QVERIFY(hasDarkPixels(descriptionImage, QRect(0, 0, descriptionImage.width(), 8)));
+
+    // The launcher's caption is wider than its button and goes onto a second line, whole.
+    auto *sysInfo = child(dialog, "cmdSysInfo");
+    QCOMPARE(textLineCount(sysInfo->grab().toImage().copy(sysInfo->rect().adjusted(2, 2, -2, -2))),
+             2);
+
+    // Far too much text: the label keeps its size and nothing spills below it.
+    const QRect before = description->geometry();
+    description->setText(description->text().repeated(6));
+    QCOMPARE(description->geometry(), before);
+    const QImage image = dialog->grab().toImage();
+    QVERIFY(hasDarkPixels(image, before));
+    QVERIFY(!hasDarkPixels(
+        image, QRect(before.left(), before.bottom() + 1, before.width(), 146 - before.bottom())));
+}
+
+void FrmAboutTest::focusAndTabOrder()
+{
+    frmAbout *dialog = openDialog();
+    QCOMPARE(QApplication::focusWidget(), child(dialog, "cmdOK"));
+    for (const char *next : {"picIcon", "cmdSysInfo", "cmdOK"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(next));
+    }
+    for (const char *previous : {"cmdSysInfo", "picIcon", "cmdOK"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(previous));
+    }
+}
+
+void FrmAboutTest::keyboard_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("launches");
+
+    const int none = Qt::NoModifier;
+    QTest::newRow("Return on OK") << "cmdOK" << int(Qt::Key_Return) << none << true << 0;
+    QTest::newRow("keypad Enter on OK")
+        << "cmdOK" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << 0;
+    QTest::newRow("Return on the icon") << "picIcon" << int(Qt::Key_Return) << none << true << 0;
+    QTest::newRow("Return on sysinfo") << "cmdSysInfo" << int(Qt::Key_Return) << none << false << 1;
+    QTest::newRow("Escape on OK") << "cmdOK" << int(Qt::Key_Escape) << none << true << 0;
+    QTest::newRow("Escape on sysinfo") << "cmdSysInfo" << int(Qt::Key_Escape) << none << true << 0;
+    QTest::newRow("Escape on the icon") << "picIcon" << int(Qt::Key_Escape) << none << true << 0;
+    QTest::newRow("Alt+S on OK") << "cmdOK" << int(Qt::Key_S) << int(Qt::AltModifier) << false << 1;
+    QTest::newRow("Alt+S on the icon")
+        << "picIcon" << int(Qt::Key_S) << int(Qt::AltModifier) << false << 1;
+}
+
+void FrmAboutTest::keyboard()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, closes);
+    QFETCH(int, launches);
+
+    frmAbout *dialog = openDialog();
+    QWidget *target = child(dialog, qPrintable(focus));
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (closes) {
+        QTRY_VERIFY(m_dialog.isNull());
+    } else {
+        // A mnemonic clicks its button a moment later.
+        QTRY_COMPARE(m_log.clicks, launches);
+        QVERIFY(dialog->isVisible());
+    }
+    QCOMPARE(m_log.clicks, launches);
+}
+
+void FrmAboutTest::secondShowingRaisesTheSameDialog()
+{
+    frmAbout *first = openDialog();
+    auto *sysInfo = child(first, "cmdSysInfo");
+    sysInfo->setFocus(Qt::TabFocusReason);
+    m_form1->show();
+    m_form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form1.get()));
+
+    // The dialog does not load again, so a changed main window title does not reach it.
+    m_form1->setWindowTitle(QStringLiteral("Changed"));
+    frmAbout *second = openDialog();
+    QCOMPARE(second, first);
+    QCOMPARE(second->windowTitle(), QStringLiteral("Corvane Button Editorのﾊﾞｰｼﾞｮﾝ情報"));
+    QCOMPARE(child<QLabel>(second, "lblTitle")->text(), kMainTitle);
+    QCOMPARE(second->focusWidget(), sysInfo);
+    QCOMPARE(QApplication::activeWindow(), second);
+
+    int dialogs = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        dialogs += qobject_cast<frmAbout *>(widget) != nullptr;
+    QCOMPARE(dialogs, 1);
+}
+
+void FrmAboutTest::closingUnloadsAndNextShowingLoadsAgain_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("OK") << "OK";
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("close box") << "close box";
+}
+
+void FrmAboutTest::closingUnloadsAndNextShowingLoadsAgain()
+{
+    QFETCH(QString, how);
+
+    frmAbout *dialog = openDialog();
+    QPointer<QWidget> control = child(dialog, "lblTitle");
+    if (how == u"OK")
+        QTest::mouseClick(child(dialog, "cmdOK"), Qt::LeftButton);
+    else if (how == u"Escape")
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        QVERIFY(dialog->windowHandle()->close());
+    // The window and its controls are destroyed, not hidden.
+    QTRY_VERIFY(m_dialog.isNull());
+    QVERIFY(control.isNull());
+
+    m_form1->setWindowTitle(QStringLiteral("<b>Renamed</b>"));
+    frmAbout *again = openDialog();
+    QVERIFY(again->isVisible());
+    QCOMPARE(again->windowTitle(), QStringLiteral("<b>Renamed</b>のﾊﾞｰｼﾞｮﾝ情報"));
+    QCOMPARE(child<QLabel>(again, "lblTitle")->text(), QStringLiteral("<b>Renamed</b>"));
+    QCOMPARE(child<QLabel>(again, "lblTitle")->textFormat(), Qt::PlainText);
+    QCOMPARE(QApplication::focusWidget(), child(again, "cmdOK"));
+}
+
+void FrmAboutTest::launcher_data()
+{
+    QTest::addColumn<QString>("toolPath");
+    QTest::addColumn<int>("messages");
+
+    QTest::newRow("tool found") << "C:\\Windows\\msinfo32.exe" << 0;
+    QTest::newRow("tool unavailable") << "" << 1;
+}
+
+void FrmAboutTest::launcher()
+{
+    QFETCH(QString, toolPath);
+    QFETCH(int, messages);
+
+    auto *dialog = new RecordingAbout(*m_form1, fakeFactory(m_log, toolPath.toStdString()));
+    m_dialog = dialog;
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+
+    QTest::mouseClick(child(dialog, "cmdSysInfo"), Qt::LeftButton);
+    QCOMPARE(m_log.clicks, 1);
+    QCOMPARE(int(dialog->boxes.size()), messages);
+    if (messages == 0) {
+        QCOMPARE(m_log.started, std::vector<std::string>{toolPath.toStdString()});
+    } else {
+        QVERIFY(m_log.started.empty());
+        const RecordingAbout::Box &box = dialog->boxes.front();
+        QCOMPARE(box.text, kUnavailable);
+        QCOMPARE(box.title, kMainTitle);
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.standardButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box.buttonCount, 1);
+        QCOMPARE(box.modality, Qt::ApplicationModal);
+    }
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!m_dialog.isNull());
+
+    // Every click reads afresh and does the same again.
+    QTest::mouseClick(child(dialog, "cmdSysInfo"), Qt::LeftButton);
+    QCOMPARE(m_log.clicks, 2);
+    QCOMPARE(int(dialog->boxes.size()), 2 * messages);
+    QCOMPARE(int(m_log.started.size()), 2 * (1 - messages));
+}
+
+void FrmAboutTest::hostLauncherReportsThroughTheDialog()
+{
+    // No system information tool on this search path: the real platform layer reports it in
+    // the dialog's message box.
+    QTemporaryDir emptyDir;
+    QVERIFY(emptyDir.isValid());
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", emptyDir.path().toLocal8Bit());
+    auto restorePath = qScopeGuard([&] { qputenv("PATH", savedPath); });
+
+    auto *dialog = new RecordingAbout(*m_form1);
+    m_dialog = dialog;
+    dialog->show();
+    QTest::mouseClick(child(dialog, "cmdSysInfo"), Qt::LeftButton);
+    QCOMPARE(int(dialog->boxes.size()), 1);
+    QCOMPARE(dialog->boxes.front().text, kUnavailable);
+    QVERIFY(dialog->isVisible());
+}
+
+void FrmAboutTest::programOutlivesTheMainWindowWhileTheDialogIsOpen()
+{
+    // Runs the real event loop, which quits by itself once no window of the program is left.
+    QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
+    m_form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));
+    openDialog();
+
+    bool dialogOpenAfterMainClosed = false;
+    qsizetype signalsAfterMainClosed = -1;
+    QObject steps; // cancels the pending steps if the loop ends early
+    QTimer::singleShot(0, &steps, [&] {
+        m_form1->close();
+        QTimer::singleShot(50, &steps, [&] {
+            dialogOpenAfterMainClosed = m_dialog && m_dialog->isVisible();
+            signalsAfterMainClosed = lastWindowClosed.size();
+            if (m_dialog)
+                m_dialog->close();
+        });
+    });
+    QTimer::singleShot(10000, &steps, [] { QCoreApplication::exit(1); });
+    const int exitCode = QCoreApplication::exec();
+
+    QVERIFY(dialogOpenAfterMainClosed);
+    QCOMPARE(signalsAfterMainClosed, 0);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(lastWindowClosed.size(), 1);
+}
+
+QTEST_MAIN(FrmAboutTest)
+#include "tst_frmabout.moc"
