@@ -3,6 +3,7 @@
 #include "bitmapfile.h"
 #include "codepointvalidator.h"
 #include "composer.h"
+#include "frmabout.h"
 #include "printing.h"
 
 #include <QAction>
@@ -236,7 +237,9 @@ void Form1::Command5_Click()
 
 void Form1::ver_Click()
 {
-    // Shows the About dialog.
+    // The program's one About dialog: loaded on first use and again after every close.
+    static QPointer<frmAbout> about;
+    frmAbout::showAbout(about, *this);
 }
 
 void Form1::requestExit()

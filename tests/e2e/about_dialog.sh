@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The About dialog in a real X server: opened from the menu bar, closed with Escape, opened
+# again, and then 終了 in the main window ends the program with both windows.
+# Usage: about_dialog.sh <editor executable>
+set -euo pipefail
+
+editor=$1
+main_title='^Corvane Button Editor$'
+about_title='^Corvane Button Editorのﾊﾞｰｼﾞｮﾝ情報$'
+client_height=286 # the main window's client area below the menu bar
+
+for tool in xdotool Xvfb; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+editor_pid=
+cleanup() {
+    [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -n "${CORVANE_TEST_DISPLAY:-}" ]; then
+    export DISPLAY=$CORVANE_TEST_DISPLAY
+else
+    # An X server of our own, on whatever display number is free.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
+        </dev/null >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    export DISPLAY=:$(cat "$work/display")
+fi
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Prints the ids of visible windows whose title matches; waits up to five seconds for one.
+wait_for_window() {
+    local ids
+    for _ in $(seq 50); do
+        if ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) && [ -n "$ids" ]; then
+            echo "$ids"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Succeeds once no visible window's title matches, within five seconds.
+wait_until_gone() {
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+window_count() {
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l
+}
+
+"$editor" >"$work/editor.log" 2>&1 &
+editor_pid=$!
+
+main=$(wait_for_window "$main_title") || fail "the main window did not appear"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+menu_height=$((HEIGHT - client_height))
+[ "$menu_height" -gt 0 ] || fail "the main window has no menu bar above its client area"
+
+open_about() {
+    # バージョン is the menu bar's first and only item, at its left end.
+    xdotool mousemove --window "$main" 20 $((menu_height / 2)) click 1
+    about=$(wait_for_window "$about_title") || fail "バージョン did not open the About dialog"
+    [ "$(window_count "$about_title")" -eq 1 ] || fail "more than one About dialog"
+}
+
+open_about
+xdotool windowfocus --sync "$about"
+xdotool key Escape
+wait_until_gone "$about_title" || fail "Escape did not close the About dialog"
+[ "$(window_count "$main_title")" -eq 1 ] || fail "the main window went away with the dialog"
+
+open_about
+
+# 終了 (Command3) stands at 208, 232 in the client area and is 103 x 48 pixels.
+xdotool mousemove --window "$main" $((208 + 51)) $((menu_height + 232 + 24)) click 1
+for _ in $(seq 50); do
+    kill -0 "$editor_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$editor_pid" 2>/dev/null; then
+    fail "the program still runs after 終了"
+fi
+status=0
+wait "$editor_pid" || status=$?
+editor_pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+wait_until_gone "$about_title" || fail "the About dialog outlived 終了"
+wait_until_gone "$main_title" || fail "the main window outlived 終了"
+echo "PASS"
