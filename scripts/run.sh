@@ -8,7 +8,14 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_T
 cmake --build build/release --target corvane-button-editor
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display: start this from a desktop session to open the editor." >&2
-    exit 1
+    # No desktop to open a window on: draw the start-up button with the display-less renderer.
+    cmake --build build/release --target corvane-button
+    out=build/release/start-up-button.bmp
+    build/release/cli/corvane-button --template 11 --text ABCDE --output "$out"
+    echo "No display, so the editor was not opened. The start-up button (template 11, \"ABCDE\")"
+    echo "is in $PWD/$out."
+    echo "To open the editor, run 'bash scripts/run.sh' from a desktop session."
+    echo "More buttons from the command line: build/release/cli/corvane-button --help"
+    exit 0
 fi
 exec build/release/app/corvane-button-editor
