@@ -19,8 +19,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineserver -w
 fi
 
-# One server for the runs below (it outlives an aborted run by 30 s at most). Wine's services inherit the first process's output, so the
-# first run must not write into the test runner's pipe, or the run never ends.
+# One server for the runs below; it outlives an aborted run by 30 s at most. Wine's services
+# inherit the first process's output, so the first run must not write into the test runner's
+# pipe, or the run never ends.
 wineserver -p30 </dev/null >/dev/null 2>&1
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 cp "$probe" "$work/regprobe.exe"
