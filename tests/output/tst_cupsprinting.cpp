@@ -16,7 +16,8 @@
 #include <unistd.h>
 
 // Printing through the real print service: cupsd with cups-pdf queues, as scripts/test.sh
-// starts it. The PDF that cups-pdf writes is the sheet that would have come out.
+// starts it. The PDF that cups-pdf writes is the sheet that would have come out. The PDFs
+// stay in the shared output folder: other tests may wait there by counting files.
 class TestCupsPrinting : public QObject {
     Q_OBJECT
 
@@ -284,9 +285,6 @@ void TestCupsPrinting::eachCallPrintsOnePage()
             pdfcheck::comparePlacement(pdf, work.path(), images[match], paper.originPt);
         QVERIFY2(placement.isEmpty(), qPrintable(pdf + QStringLiteral(": ") + placement));
     }
-    // Kept when a check fails, for a look at the page; gone when it passed.
-    for (const QString &pdf : pdfs)
-        QFile::remove(pdf);
 }
 
 void TestCupsPrinting::unusablePrinterFails_data()
