@@ -1,5 +1,7 @@
+#include "form1.h"
 #include "frmabout.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
@@ -150,6 +152,16 @@ int textLineCount(const QImage &image)
     return lines;
 }
 
+QList<frmAbout *> aboutDialogs()
+{
+    QList<frmAbout *> dialogs;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<frmAbout *>(widget))
+            dialogs << dialog;
+    }
+    return dialogs;
+}
+
 bool hasDarkPixels(const QImage &image, const QRect &rect)
 {
     for (int y = rect.top(); y <= rect.bottom(); ++y)
@@ -184,6 +196,7 @@ private slots:
     void launcher_data();
     void launcher();
     void hostLauncherReportsThroughTheDialog();
+    void menuItemShowsTheOneDialog();
     void programOutlivesTheMainWindowWhileTheDialogIsOpen();
 
 private:
@@ -420,10 +433,7 @@ void FrmAboutTest::secondShowingRaisesTheSameDialog()
     QCOMPARE(second->focusWidget(), sysInfo);
     QCOMPARE(QApplication::activeWindow(), second);
 
-    int dialogs = 0;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        dialogs += qobject_cast<frmAbout *>(widget) != nullptr;
-    QCOMPARE(dialogs, 1);
+    QCOMPARE(aboutDialogs(), QList<frmAbout *>{first});
 }
 
 void FrmAboutTest::closingUnloadsAndNextShowingLoadsAgain_data()
@@ -522,24 +532,54 @@ void FrmAboutTest::hostLauncherReportsThroughTheDialog()
     QVERIFY(dialog->isVisible());
 }
 
+void FrmAboutTest::menuItemShowsTheOneDialog()
+{
+    Form1 form1;
+    form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1));
+    QAction *ver = form1.findChild<QAction *>(QStringLiteral("ver"));
+    QVERIFY(ver);
+
+    ver->trigger();
+    const QList<frmAbout *> first = aboutDialogs();
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(first.front()->windowTitle(), QStringLiteral("Corvane Button Editorのﾊﾞｰｼﾞｮﾝ情報"));
+    QVERIFY(!first.front()->parentWidget());
+    QVERIFY(QTest::qWaitForWindowActive(first.front()));
+
+    ver->trigger();
+    QCOMPARE(aboutDialogs(), first);
+
+    QPointer<frmAbout> closed = first.front();
+    closed->close();
+    QTRY_VERIFY(closed.isNull());
+    ver->trigger();
+    QCOMPARE(aboutDialogs().size(), 1);
+    delete aboutDialogs().front();
+}
+
 void FrmAboutTest::programOutlivesTheMainWindowWhileTheDialogIsOpen()
 {
     // Runs the real event loop, which quits by itself once no window of the program is left.
     QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
-    m_form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));
-    openDialog();
+    Form1 form1;
+    form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1));
+    form1.findChild<QAction *>(QStringLiteral("ver"))->trigger();
+    QCOMPARE(aboutDialogs().size(), 1);
+    QPointer<frmAbout> dialog = aboutDialogs().front();
 
     bool dialogOpenAfterMainClosed = false;
     qsizetype signalsAfterMainClosed = -1;
     QObject steps; // cancels the pending steps if the loop ends early
     QTimer::singleShot(0, &steps, [&] {
-        m_form1->close();
+        // As the close box does it.
+        form1.windowHandle()->close();
         QTimer::singleShot(50, &steps, [&] {
-            dialogOpenAfterMainClosed = m_dialog && m_dialog->isVisible();
+            dialogOpenAfterMainClosed = dialog && dialog->isVisible() && !form1.isVisible();
             signalsAfterMainClosed = lastWindowClosed.size();
-            if (m_dialog)
-                m_dialog->close();
+            if (dialog)
+                dialog->close();
         });
     });
     QTimer::singleShot(10000, &steps, [] { QCoreApplication::exit(1); });
