@@ -44,7 +44,9 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Corvane Button 
 [ -n "$window" ] || { cat "$work/editor.log" >&2; echo "the editor window did not appear" >&2; exit 1; }
 # The first paint follows the map; give it a moment before reading the pixels.
 sleep 1
-/usr/bin/import -window "$window" "png:docs/screenshot.png"
+/usr/bin/import -window "$window" "png:$work/screenshot.png"
+# Without metadata, so that taking the same pictures again changes no bytes.
+/usr/bin/convert "$work/screenshot.png" -strip "png:docs/screenshot.png"
 echo "docs/screenshot.png: $(/usr/bin/identify -format '%wx%h' docs/screenshot.png)"
 
 # Template index and text of each example, one picture per line.
@@ -59,6 +61,6 @@ for example in "${examples[@]}"; do
     read -r index text <<<"$example"
     name=docs/button-$index-$(tr '[:upper:]' '[:lower:]' <<<"$text").png
     "$renderer" --template "$index" --text "$text" --output "$work/button.png" --format png
-    /usr/bin/convert "$work/button.png" -filter point -resize 400% "png:$name"
+    /usr/bin/convert "$work/button.png" -filter point -resize 400% -strip "png:$name"
     echo "$name"
 done
