@@ -9,7 +9,9 @@ jobs=$(nproc)
 
 bash scripts/install-deps.sh test
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Tests and benchmarks on explicitly: the run command configures the same folder without them.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+    -DCORVANE_BENCHMARKS=ON >/dev/null
 cmake --build build/release -j "$jobs"
 
 source scripts/services.sh
