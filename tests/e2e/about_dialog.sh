@@ -45,11 +45,16 @@ fail() {
     exit 1
 }
 
-# Prints the ids of visible windows whose title matches; waits up to five seconds for one.
+# The program's own visible windows whose title matches, whatever else shares the display.
+find_windows() {
+    xdotool search --all --onlyvisible --pid "$program_pid" --name "$1" 2>/dev/null
+}
+
+# Prints the ids of the windows whose title matches; waits up to five seconds for one.
 wait_for_window() {
     local ids
     for _ in $(seq 50); do
-        if ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) && [ -n "$ids" ]; then
+        if ids=$(find_windows "$1") && [ -n "$ids" ]; then
             echo "$ids"
             return 0
         fi
@@ -61,18 +66,19 @@ wait_for_window() {
 # Succeeds once no visible window's title matches, within five seconds.
 wait_until_gone() {
     for _ in $(seq 50); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        find_windows "$1" >/dev/null || return 0
         sleep 0.1
     done
     return 1
 }
 
 window_count() {
-    xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l
+    find_windows "$1" | wc -l
 }
 
 "$editor" >"$work/editor.log" 2>&1 &
 editor_pid=$!
+program_pid=$editor_pid
 
 main=$(wait_for_window "$main_title") || fail "the main window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$main")"
@@ -87,6 +93,9 @@ open_about() {
 }
 
 open_about
+# Without a window manager the client area stands exactly where the dialog puts it.
+geometry=$(xdotool getwindowgeometry --shell "$about" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | xargs)
+[ "$geometry" = "X=156 Y=129 WIDTH=233 HEIGHT=219" ] || fail "the About dialog has $geometry"
 xdotool windowfocus --sync "$about"
 xdotool key Escape
 wait_until_gone "$about_title" || fail "Escape did not close the About dialog"
