@@ -33,9 +33,6 @@ public:
     static frmAbout *showAbout(QPointer<frmAbout> &dialog, const QWidget &form1,
                                PlatformFactory platformFactory = {});
 
-    // The launcher's failure message box, set up but not yet shown.
-    static std::unique_ptr<QMessageBox> makeMessageBox(const QString &text, QWidget *parent);
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -44,6 +41,9 @@ protected:
     virtual void execMessageBox(QMessageBox &box);
 
 private:
+    // The launcher's failure message box, set up but not yet shown.
+    static std::unique_ptr<QMessageBox> makeMessageBox(const QString &text, QWidget *parent);
+
     void createControls();
     void Form_Load(const QWidget &form1);
     void cmdOK_Click();
