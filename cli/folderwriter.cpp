@@ -40,7 +40,7 @@ int writeAll(int fd, QByteArrayView bytes)
 
 } // namespace
 
-FolderWriter::FolderWriter(const QString &folder) : m_folder(folder)
+FolderWriter::FolderWriter(const QString &folder) : m_folder(folder), m_pid(long(::getpid()))
 {
     const QFileInfo info(folder);
     if (!info.exists())
@@ -77,7 +77,7 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
 
     // The file is built under a hidden name and renamed over the target only when complete.
     char temporary[64];
-    std::snprintf(temporary, sizeof temporary, ".corvane-button-%ld-%lu.tmp", long(::getpid()),
+    std::snprintf(temporary, sizeof temporary, ".corvane-button-%ld-%lu.tmp", m_pid,
                   m_written.fetch_add(1));
     const int fd = ::openat(m_fd, temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)

@@ -32,6 +32,7 @@ private:
     QString m_folder;
     QString m_problem;
     int m_fd = -1;
+    long m_pid = 0;
     std::atomic<unsigned long> m_written = 0;
 };
 

@@ -24,6 +24,7 @@ private slots:
     void unusableOutputIsAClearError();
     void refusedLineLeavesExistingFileAlone();
     void replacingLeavesNoTemporaryFiles();
+    void linkInTheFolderIsReplacedNotFollowed();
     void progressOnlyForLongListsOnATerminal_data();
     void progressOnlyForLongListsOnATerminal();
     void listsTemplatesFromTheirPixels();
@@ -342,6 +343,21 @@ void CommandLineTest::replacingLeavesNoTemporaryFiles()
     QVERIFY(readAll(path(QStringLiteral("single.bmp"))) == expected);
     QVERIFY(readAll(path(QStringLiteral("listed.bmp"))) == expected);
     QCOMPARE(folderEntries(), QStringList({"editor.bmp", "list.txt", "listed.bmp", "single.bmp"}));
+}
+
+void CommandLineTest::linkInTheFolderIsReplacedNotFollowed()
+{
+    QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+    writeList(QStringLiteral("outside.bmp"), "not the renderer's");
+    QVERIFY(QFile::link(path(QStringLiteral("outside.bmp")), path(QStringLiteral("out/link.bmp"))));
+    writeList(QStringLiteral("list.txt"), "7\tAB\tlink.bmp\n");
+    QCOMPARE(run({"--batch", path(QStringLiteral("list.txt")), "--output-dir",
+                  path(QStringLiteral("out"))})
+                 .status,
+             kExitSuccess);
+    QCOMPARE(readAll(path(QStringLiteral("outside.bmp"))), QByteArray("not the renderer's"));
+    QVERIFY(!QFileInfo(path(QStringLiteral("out/link.bmp"))).isSymLink());
+    QCOMPARE(readAll(path(QStringLiteral("out/link.bmp"))).size(), 4838);
 }
 
 void CommandLineTest::progressOnlyForLongListsOnATerminal_data()
