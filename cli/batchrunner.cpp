@@ -2,7 +2,7 @@
 
 #include "folderwriter.h"
 
-#include <QThread>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -14,10 +14,16 @@ namespace corvane::cli {
 
 namespace {
 
-constexpr int kMaxThreads = 4;
-// Entries per task: large enough that handing work over costs little, small enough that
-// every thread gets some of a short list.
-constexpr int kMaxChunk = 64;
+// Writing a file costs more than composing a button, so the calling thread composes and a few
+// workers write, in runs of neighbouring buttons to keep the handing over cheap.
+constexpr int kWriterThreads = 2;
+constexpr int kButtonsPerRun = 16;
+constexpr int kMaxPendingRuns = 32; // about 2.5 MB of encoded buttons
+
+struct EncodedButton {
+    int entry;
+    QByteArray bytes;
+};
 
 } // namespace
 
@@ -25,53 +31,64 @@ QList<BatchFailure> renderBatch(const QList<BatchEntry> &entries, ImageFormat fo
                                 FolderWriter &writer, const BatchProgress &progress)
 {
     const int total = int(entries.size());
-    // One slot per entry, each filled by exactly one task, so the tasks share nothing else.
+    // One slot per entry, each filled by exactly one thread, so the threads share nothing else.
     std::vector<QString> errors(entries.size());
     std::atomic<int> done = 0;
+    QSemaphore room(kMaxPendingRuns);
+    QThreadPool pool;
+    pool.setMaxThreadCount(kWriterThreads);
 
-    const auto renderRange = [&](int begin, int end) {
-        std::optional<ButtonRenderer> renderer;
-        for (int i = begin; i < end; ++i) {
-            const BatchEntry &entry = entries[i];
-            if (!entry.problem.isEmpty()) {
-                errors[i] = entry.problem;
-                continue;
-            }
-            if (!renderer)
-                renderer.emplace();
-            const QByteArray bytes = renderer->render(entry.templateIndex, entry.text, format);
-            if (bytes.isEmpty())
-                errors[i] = QStringLiteral("\"%1\" cannot be encoded").arg(entry.name);
-            else
-                writer.write(entry.name, bytes, &errors[i]);
-        }
-        done += end - begin;
+    std::vector<EncodedButton> run;
+    const auto handOver = [&] {
+        if (run.empty())
+            return;
+        room.acquire();
+        pool.start([&, buttons = std::move(run)] {
+            for (const EncodedButton &button : buttons)
+                writer.write(entries[button.entry].name, button.bytes, &errors[button.entry]);
+            done += int(buttons.size());
+            room.release();
+        });
+        run = {};
     };
 
-    const bool drawsAny = std::any_of(entries.cbegin(), entries.cend(),
-                                      [](const BatchEntry &e) { return e.problem.isEmpty(); });
-    if (drawsAny) {
-        // The font and the templates are loaded here, once, before any worker needs them.
-        ButtonRenderer().render(0, QString(), format);
-    }
-
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kMaxThreads));
-    const int chunk = std::clamp(total / (pool.maxThreadCount() * 4), 1, kMaxChunk);
-    for (int begin = 0; begin < total; begin += chunk) {
-        const int end = std::min(total, begin + chunk);
-        pool.start([&renderRange, begin, end] { renderRange(begin, end); });
-    }
-    // About ten updates a second while the workers run.
-    int reported = -1;
-    for (bool finished = false; !finished;) {
-        finished = pool.waitForDone(100);
+    // About a hundred updates however long the list is.
+    const int progressStep = std::max(1, total / 100);
+    int reported = 0;
+    const auto report = [&] {
         const int now = done.load();
-        if (progress && now != reported && total > 0) {
-            progress(now, total);
+        if (progress && now != reported && (now - reported >= progressStep || now == total)) {
             reported = now;
+            progress(now, total);
+        }
+    };
+
+    std::optional<ButtonRenderer> renderer; // the font loads only when a button is drawn
+    for (int i = 0; i < total; ++i) {
+        const BatchEntry &entry = entries[i];
+        if (!entry.problem.isEmpty()) {
+            errors[i] = entry.problem;
+            ++done;
+            continue;
+        }
+        if (!renderer)
+            renderer.emplace();
+        QByteArray bytes = renderer->render(entry.templateIndex, entry.text, format);
+        if (bytes.isEmpty()) {
+            errors[i] = QStringLiteral("\"%1\" cannot be encoded").arg(entry.name);
+            ++done;
+            continue;
+        }
+        run.push_back({i, std::move(bytes)});
+        if (int(run.size()) == kButtonsPerRun) {
+            handOver();
+            report();
         }
     }
+    handOver();
+    while (!pool.waitForDone(100))
+        report();
+    report();
 
     QList<BatchFailure> failures;
     for (int i = 0; i < total; ++i) {

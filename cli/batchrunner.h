@@ -20,10 +20,9 @@ struct BatchFailure {
 // Called now and then, on the calling thread, with the entries finished and the total.
 using BatchProgress = std::function<void(int done, int total)>;
 
-// Renders every good entry of `entries` into the writer's folder. A few worker threads share
-// the list in runs of neighbouring lines, each composing on a picture box of its own; the
-// font is loaded once, before they start. Returns the refused and failed entries in line
-// order.
+// Renders every good entry of `entries` into the writer's folder: composed one after another
+// on one picture box, written by a few worker threads meanwhile. Returns the refused and
+// failed entries in line order.
 QList<BatchFailure> renderBatch(const QList<BatchEntry> &entries, ImageFormat format,
                                 FolderWriter &writer, const BatchProgress &progress = {});
 
