@@ -1,11 +1,11 @@
 #pragma once
 
+#include "picturebox.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringView>
-
-#include "picturebox.h"
 
 #include <optional>
 
