@@ -2,6 +2,7 @@
 
 #include "folderwriter.h"
 
+#include <QHash>
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -63,11 +64,23 @@ QList<BatchFailure> renderBatch(const QList<BatchEntry> &entries, ImageFormat fo
         }
     };
 
+    // Two writers may finish out of order, so of several good lines with one name only the
+    // last is drawn: the file ends up as writing the lines in order would leave it.
+    QHash<QString, int> lastWithName;
+    for (int i = 0; i < total; ++i) {
+        if (entries[i].problem.isEmpty())
+            lastWithName.insert(entries[i].name, i);
+    }
+
     std::optional<ButtonRenderer> renderer; // the font loads only when a button is drawn
     for (int i = 0; i < total; ++i) {
         const BatchEntry &entry = entries[i];
         if (!entry.problem.isEmpty()) {
             errors[i] = entry.problem;
+            ++done;
+            continue;
+        }
+        if (lastWithName.value(entry.name) != i) {
             ++done;
             continue;
         }

@@ -18,6 +18,7 @@ private slots:
     void pngHoldsTheSamePixels();
     void batchWritesGoodLinesAndReportsBadOnes();
     void batchReadsStandardInput();
+    void laterLineWithTheSameNameWins();
     void usageErrorsWriteNothing_data();
     void usageErrorsWriteNothing();
     void unusableOutputIsAClearError_data();
@@ -234,6 +235,23 @@ void CommandLineTest::batchReadsStandardInput()
     QCOMPARE(folderEntries(), QStringList{QStringLiteral("start.bmp")});
     QVERIFY(readAll(path(QStringLiteral("start.bmp"))) ==
             editorExport(11, QStringLiteral("ABCDE"), path(QStringLiteral("editor.bmp"))));
+}
+
+void CommandLineTest::laterLineWithTheSameNameWins()
+{
+    // Far enough apart to be written by different threads; the refused last line changes
+    // nothing.
+    QByteArray list = "0\tFIRST\tsame.bmp\n";
+    for (int i = 0; i < 100; ++i)
+        list += "1\tA\tb" + QByteArray::number(i) + "\n";
+    list += "9\tLAST\tsame.bmp\n3\tTOOLONG\tsame.bmp\n";
+    const Run r = run({"--batch", "-", "--output-dir", m_dir->path()}, list);
+    QCOMPARE(r.status, kExitWriteFailed);
+    QVERIFY(r.err.contains(QStringLiteral("line 103:")));
+    QCOMPARE(folderEntries().size(), 101);
+    const QTemporaryDir elsewhere;
+    QVERIFY(readAll(path(QStringLiteral("same.bmp"))) ==
+            editorExport(9, QStringLiteral("LAST"), elsewhere.filePath(QStringLiteral("e.bmp"))));
 }
 
 void CommandLineTest::usageErrorsWriteNothing_data()
