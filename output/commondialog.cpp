@@ -6,32 +6,15 @@ namespace corvane {
 
 CommonDialog::CommonDialog() = default;
 
-QString caselessPattern(const QString &pattern)
-{
-    QString result;
-    bool inClass = false; // a [...] set already says which characters it takes
-    for (const QChar c : pattern) {
-        if (c == u'[')
-            inClass = true;
-        else if (c == u']')
-            inClass = false;
-        if (!inClass && c.toLower() != c.toUpper())
-            result += u'[' + c.toLower() + c.toUpper() + u']';
-        else
-            result += c;
-    }
-    return result;
-}
-
 QStringList CommonDialog::nameFilters() const
 {
     QStringList result;
     const QStringList parts = m_filter.split(u'|');
     // The text ends with a '|', so a last, unpaired part is that empty remainder.
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns;
-        for (const QString &pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts))
-            patterns << caselessPattern(pattern.trimmed());
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString &pattern : patterns)
+            pattern = pattern.trimmed();
         result << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(u' '));
     }
     return result;

@@ -27,9 +27,9 @@ public:
     void setFilter(const QString &filter) { m_filter = filter; }
     const QString &filter() const { return m_filter; }
 
-    // The filter as Qt's file dialog takes it: one entry per pair that shows the description
-    // alone (with QFileDialog::HideNameFilterDetails) and matches the patterns in any letter
-    // case, as names do on Windows.
+    // The filter as Qt's file dialog takes it: one entry per pair, "description (patterns)",
+    // shown as the description alone (QFileDialog::HideNameFilterDetails). Qt's own dialog
+    // matches the patterns in any letter case, as Windows does.
     QStringList nameFilters() const;
 
     // The full path chosen last in this run; empty until a file has been chosen.
@@ -54,8 +54,5 @@ private:
     QString m_fileName;
     Chooser m_chooser;
 };
-
-// `pattern` with each letter matching either case: "*.bmp" gives "*.[bB][mM][pP]".
-QString caselessPattern(const QString &pattern);
 
 } // namespace corvane

@@ -132,8 +132,9 @@ void CommonDialogTest::realDialogReturnsTheTypedNameWithoutQuestion()
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
 
-    // Types an existing name without an extension and presses Enter; a question about
-    // replacing it would be a second modal box, answered No and recorded.
+    // Types an existing name without an extension and presses Enter. A question about
+    // replacing the file would be a second modal box: it is recorded, answered No, and the
+    // dialog cancelled.
     bool typed = false;
     QStringList questions;
     QTimer driver;
@@ -141,25 +142,33 @@ void CommonDialogTest::realDialogReturnsTheTypedNameWithoutQuestion()
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             questions << box->text();
-            box->reject();
-        } else if (auto *dialog = qobject_cast<QFileDialog *>(modal); dialog && !typed) {
-            QCOMPARE(dialog->parentWidget(), &owner);
+            box->done(QMessageBox::No);
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            if (typed) {
+                dialog->reject();
+                return;
+            }
             auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            QCOMPARE(edit->text(), QStringLiteral("start.bmp"));
+            if (dialog->parentWidget() != &owner || !edit ||
+                edit->text() != QStringLiteral("start.bmp")) {
+                questions << QStringLiteral("unexpected dialog");
+                dialog->reject();
+                return;
+            }
             edit->setText(QStringLiteral("existing"));
-            QTest::keyClick(edit, Qt::Key_Return);
+            // Pressed from the event loop, so that the driver runs again inside any box the
+            // key opens.
+            QMetaObject::invokeMethod(
+                edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); }, Qt::QueuedConnection);
             typed = true;
         }
     });
     driver.start(50);
-    QTimer::singleShot(10000, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
 
-    QVERIFY(common.showSave(&owner));
-    QVERIFY(typed);
+    const bool chosen = common.showSave(&owner);
     QCOMPARE(questions, QStringList());
+    QVERIFY(typed);
+    QVERIFY(chosen);
     QCOMPARE(common.fileName(), dir.filePath(QStringLiteral("existing")));
 }
 
