@@ -49,7 +49,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return fail(path, file.errorString(), errorMessage);
-    if (file.write(bytes) != bytes.size()) {
+    // QSaveFile buffers, and an error while emptying its buffer inside commit() (a full disk)
+    // would not stop the rename; flushing first makes every short write a failure.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return fail(path, reason, errorMessage);

@@ -157,9 +157,6 @@ void RendererProcessTest::failedWriteKeepsTheExistingFile()
         start(QStringLiteral("/bin/sh"),
               QStringList{"-c", script, QStringLiteral(CORVANE_BUTTON_EXECUTABLE)} + arguments,
               displayless());
-    // The editor's shared writer buffers the bytes, so the failing write happens inside
-    // QSaveFile::commit(), which then still renames the truncated file into place.
-    QEXPECT_FAIL("single", "corvane::writeFileAtomically reports a short write as success", Abort);
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains("keep.bmp"), r.err.constData());
     QCOMPARE(readAll(path(QStringLiteral("keep.bmp"))), QByteArray("the previous button"));
