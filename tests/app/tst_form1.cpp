@@ -1,83 +1,23 @@
-#include "bmpwriter.h"
 #include "composer.h"
-#include "form1.h"
-
-#include <QtTest>
+#include "testform1.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 
 #include <memory>
-#include <optional>
-#include <unistd.h>
 
 using namespace corvane;
-
-namespace {
-
-// Form1 with its exit and its message boxes observed instead of acted on, and a chooser
-// that answers the save dialog with whatever the test has put in `answers`.
-class TestForm1 : public Form1 {
-public:
-    TestForm1()
-    {
-        commonDialog1().setChooser(
-            [this](QWidget *owner, const QString &initial, const QStringList &filters) {
-                dialogOwners << owner;
-                initialPaths << initial;
-                shownFilters << filters;
-                if (answers.isEmpty())
-                    return std::optional<QString>();
-                return answers.takeFirst();
-            });
-    }
-
-    QList<std::optional<QString>> answers;
-    QList<QWidget *> dialogOwners;
-    QStringList initialPaths;
-    QList<QStringList> shownFilters;
-    QStringList messages;
-    int exitRequests = 0;
-
-protected:
-    void requestExit() override { ++exitRequests; }
-    void showMessage(const QString &text) override { messages << text; }
-};
-
-QImage rgb32(const QImage &image)
-{
-    return image.convertToFormat(QImage::Format_RGB32);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 class Form1Test : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
-    void cleanup();
+    void cleanup() { m_form.reset(); }
 
     void startsComposedAndTitled();
     void controlsSitWhereTheFormPutsThem_data();
@@ -92,51 +32,21 @@ private slots:
     void emptyTextShowsTheBareTemplate();
     void textTakesAtMostFiveCharacters_data();
     void textTakesAtMostFiveCharacters();
-    void exportWritesTheImageLastComposed();
-    void exportUsesTheNameAsGiven_data();
-    void exportUsesTheNameAsGiven();
-    void dialogStartsFromThePathChosenLast();
-    void cancelledDialogWritesNothing();
-    void failedExportTellsOnceAndKeepsFiles_data();
-    void failedExportTellsOnceAndKeepsFiles();
-    void failedPrintTellsOnce();
     void exitEndsAtOnceButCloseBoxOnlyCloses();
 
 private:
-    template <class T> T *control(const char *name)
-    {
-        T *widget = m_form->findChild<T *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no control named %s", name);
-        return widget;
-    }
+    template <class T> T *control(const char *name) { return m_form->control<T>(name); }
+    void click(const char *name) { m_form->click(name); }
     QImage shownPreview() { return rgb32(control<QLabel>("Picture1")->pixmap().toImage()); }
-    void click(const char *name) { QTest::mouseClick(control<QWidget>(name), Qt::LeftButton); }
 
     std::unique_ptr<TestForm1> m_form;
-    std::unique_ptr<QTemporaryDir> m_dir;
 };
-
-void Form1Test::initTestCase()
-{
-    // No print server to reach, so printing fails the same way wherever the tests run and
-    // never sends a page anywhere.
-    qputenv("CUPS_SERVER", QFile::encodeName(QDir::tempPath() + "/corvane-no-cups.sock"));
-}
 
 void Form1Test::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
     m_form = std::make_unique<TestForm1>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-}
-
-void Form1Test::cleanup()
-{
-    m_form.reset();
-    m_dir.reset();
 }
 
 void Form1Test::startsComposedAndTitled()
@@ -413,185 +323,6 @@ void Form1Test::textTakesAtMostFiveCharacters()
     }
     QCOMPARE(text->text(), expected);
     QVERIFY(codePointCount(text->text()) <= 5);
-}
-
-void Form1Test::exportWritesTheImageLastComposed()
-{
-    const QImage composed = m_form->buttonImage();
-    click("Option1_3");
-    control<QLineEdit>("Text1")->setText(QStringLiteral("Q"));
-
-    const QString path = m_dir->filePath(QStringLiteral("button.bmp"));
-    m_form->answers << path;
-    click("Command2");
-
-    QCOMPARE(m_form->commonDialog1().filter(), QStringLiteral("ビットマップ (*.BMP)|*.bmp|"));
-    QCOMPARE(m_form->dialogOwners, QList<QWidget *>{m_form.get()});
-    QVERIFY(m_form->messages.isEmpty());
-    const QByteArray bytes = readAll(path);
-    QCOMPARE(bytes.size(), 4838);
-    QCOMPARE(bytes, encodeBmp(composeButtonImage(11, QStringLiteral("ABCDE"))));
-    QCOMPARE(rgb32(QImage::fromData(bytes, "BMP")), rgb32(composed));
-    // Exporting touches neither the preview nor the choices.
-    QCOMPARE(m_form->buttonImage(), composed);
-    QVERIFY(control<QRadioButton>("Option1_3")->isChecked());
-    QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("Q"));
-
-    // A second export with no composition between gives the same file.
-    const QString second = m_dir->filePath(QStringLiteral("second.bmp"));
-    m_form->answers << second;
-    click("Command2");
-    QCOMPARE(readAll(second), bytes);
-}
-
-void Form1Test::exportUsesTheNameAsGiven_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("existing"); // empty: no file of that name yet
-
-    QTest::newRow("no extension") << "button" << QByteArray();
-    QTest::newRow("another extension") << "button.png" << QByteArray();
-    QTest::newRow("capital extension") << "BUTTON.BMP" << QByteArray();
-    QTest::newRow("existing file replaced") << "old.bmp" << QByteArray(10000, 'x');
-}
-
-void Form1Test::exportUsesTheNameAsGiven()
-{
-    QFETCH(QString, name);
-    QFETCH(QByteArray, existing);
-
-    const QString path = m_dir->filePath(name);
-    if (!existing.isEmpty())
-        QVERIFY(writeAll(path, existing));
-    m_form->answers << path;
-    click("Command2");
-
-    QVERIFY(m_form->messages.isEmpty());
-    QCOMPARE(readAll(path), encodeBmp(m_form->buttonImage()));
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
-}
-
-void Form1Test::dialogStartsFromThePathChosenLast()
-{
-    const QString first = m_dir->filePath(QStringLiteral("first.bmp"));
-    const QString second = m_dir->filePath(QStringLiteral("second.bmp"));
-    m_form->answers << first << std::nullopt << second;
-    for (int i = 0; i < 4; ++i)
-        click("Command2");
-
-    QCOMPARE(m_form->initialPaths, (QStringList{QString(), first, first, second}));
-    QCOMPARE(m_form->commonDialog1().fileName(), second);
-    // Every showing offers the one file type.
-    for (const QStringList &filters : std::as_const(m_form->shownFilters))
-        QCOMPARE(filters, m_form->commonDialog1().nameFilters());
-}
-
-void Form1Test::cancelledDialogWritesNothing()
-{
-    // Cancelled before any file was chosen: no write to an empty name, no message.
-    click("Command2");
-    QVERIFY(m_form->messages.isEmpty());
-    QVERIFY(m_form->commonDialog1().fileName().isEmpty());
-
-    const QString path = m_dir->filePath(QStringLiteral("kept.bmp"));
-    m_form->answers << path;
-    click("Command2");
-    const QByteArray written = readAll(path);
-    QVERIFY(!written.isEmpty());
-
-    // Cancelled after a file was chosen: that file is not written again.
-    click("Option1_0");
-    click("Command1");
-    click("Command2");
-    QCOMPARE(readAll(path), written);
-    QCOMPARE(m_form->commonDialog1().fileName(), path);
-    QVERIFY(m_form->messages.isEmpty());
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.bmp"});
-}
-
-void Form1Test::failedExportTellsOnceAndKeepsFiles_data()
-{
-    QTest::addColumn<QString>("setup"); // what the temporary folder holds
-    QTest::addColumn<QString>("name");  // the chosen name inside it
-    QTest::addColumn<QString>("kept");  // a file that must stay as it was
-
-    QTest::newRow("missing folder") << ""
-                                    << "missing/button.bmp"
-                                    << "";
-    QTest::newRow("name is a folder") << "folder/"
-                                      << "folder"
-                                      << "";
-    QTest::newRow("folder is a file") << "plain.txt"
-                                      << "plain.txt/button.bmp"
-                                      << "plain.txt";
-    QTest::newRow("read-only folder") << "locked/button.bmp"
-                                      << "locked/button.bmp"
-                                      << "locked/button.bmp";
-}
-
-void Form1Test::failedExportTellsOnceAndKeepsFiles()
-{
-    QFETCH(QString, setup);
-    QFETCH(QString, name);
-    QFETCH(QString, kept);
-
-    const QByteArray original("an earlier file");
-    QDir dir(m_dir->path());
-    if (setup.endsWith(u'/')) {
-        QVERIFY(dir.mkpath(setup));
-    } else if (!setup.isEmpty()) {
-        QVERIFY(dir.mkpath(QFileInfo(dir.filePath(setup)).path()));
-        QVERIFY(writeAll(dir.filePath(setup), original));
-    }
-    if (QTest::currentDataTag() == QLatin1String("read-only folder")) {
-        if (geteuid() == 0)
-            QSKIP("root writes into read-only folders");
-        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
-                                      QFile::ReadOwner | QFile::ExeOwner));
-    }
-    const auto listing = [&] {
-        QStringList all;
-        QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            all << it.next();
-        all.sort();
-        return all;
-    };
-    const QStringList before = listing();
-
-    const QString path = dir.filePath(name);
-    m_form->answers << path;
-    click("Command2");
-
-    QCOMPARE(m_form->messages.size(), 1);
-    QVERIFY2(m_form->messages.first().contains(QDir::toNativeSeparators(path)),
-             qPrintable(m_form->messages.first()));
-    QCOMPARE(listing(), before);
-    if (!kept.isEmpty())
-        QCOMPARE(readAll(dir.filePath(kept)), original);
-
-    // The program goes on: the next export works.
-    const QString good = dir.filePath(QStringLiteral("good.bmp"));
-    m_form->answers << good;
-    click("Command2");
-    QCOMPARE(m_form->messages.size(), 1);
-    QCOMPARE(readAll(good), encodeBmp(m_form->buttonImage()));
-
-    if (QTest::currentDataTag() == QLatin1String("read-only folder"))
-        QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-void Form1Test::failedPrintTellsOnce()
-{
-    const QImage before = m_form->buttonImage();
-    click("Command5");
-    QCOMPARE(m_form->messages.size(), 1);
-    QVERIFY2(m_form->messages.first().startsWith(QStringLiteral("印刷できませんでした。\n")),
-             qPrintable(m_form->messages.first()));
-    QVERIFY(m_form->messages.first().size() > QStringLiteral("印刷できませんでした。\n").size());
-    QCOMPARE(m_form->buttonImage(), before);
 }
 
 void Form1Test::exitEndsAtOnceButCloseBoxOnlyCloses()
