@@ -9,8 +9,10 @@ class BatchListTest : public QObject {
 private slots:
     void fileNames_data();
     void fileNames();
-    void lines_data();
-    void lines();
+    void acceptedLines_data();
+    void acceptedLines();
+    void refusedLines_data();
+    void refusedLines();
     void skipsCommentsAndBlankLinesButKeepsNumbering();
 };
 
@@ -43,63 +45,27 @@ void BatchListTest::fileNames()
     QCOMPARE(fileNameProblem(name).isEmpty(), accepted);
 }
 
-void BatchListTest::lines_data()
+void BatchListTest::acceptedLines_data()
 {
     QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<int>("index"); // -1: the line is refused
+    QTest::addColumn<int>("index");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << QByteArray("3\tABC\tb.bmp") << 3 << "ABC"
-                           << "b.bmp";
-    QTest::newRow("empty text") << QByteArray("0\t\tbare.bmp") << 0 << ""
-                                << "bare.bmp";
-    QTest::newRow("blanks kept") << QByteArray("11\t A \t b ") << 11 << " A "
-                                 << " b ";
-    QTest::newRow("crlf") << QByteArray("2\tAB\tb.bmp\r") << 2 << "AB"
-                          << "b.bmp";
-    QTest::newRow("leading zero") << QByteArray("07\tA\tb") << 7 << "A"
-                                  << "b";
-    QTest::newRow("five with a pair") << QByteArray("1\t\xF0\x9D\x84\x9E"
-                                                    "ABCD\tb")
-                                      << 1
-                                      << QString::fromUtf8("\xF0\x9D\x84\x9E"
-                                                           "ABCD")
-                                      << "b";
-    QTest::newRow("japanese") << QByteArray("4\t\xE6\x97\xA5\xE6\x9C\xAC\tj") << 4
-                              << QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC") << "j";
-    QTest::newRow("six with a pair") << QByteArray("1\t\xF0\x9D\x84\x9E"
-                                                   "ABCDE\tb")
-                                     << -1 << ""
-                                     << "";
-    QTest::newRow("six") << QByteArray("1\tABCDEF\tb") << -1 << ""
-                         << "";
-    QTest::newRow("index 12") << QByteArray("12\tA\tb") << -1 << ""
-                              << "";
-    QTest::newRow("negative") << QByteArray("-1\tA\tb") << -1 << ""
-                              << "";
-    QTest::newRow("plus") << QByteArray("+1\tA\tb") << -1 << ""
-                          << "";
-    QTest::newRow("blank before index") << QByteArray(" 1\tA\tb") << -1 << ""
-                                        << "";
-    QTest::newRow("not a number") << QByteArray("x\tA\tb") << -1 << ""
-                                  << "";
-    QTest::newRow("no index") << QByteArray("\tA\tb") << -1 << ""
-                              << "";
-    QTest::newRow("no name field") << QByteArray("1\tA") << -1 << ""
-                                   << "";
-    QTest::newRow("one field") << QByteArray("1") << -1 << ""
-                               << "";
-    QTest::newRow("four fields") << QByteArray("1\tA\tb\tc") << -1 << ""
-                                 << "";
-    QTest::newRow("empty name") << QByteArray("1\tA\t") << -1 << ""
-                                << "";
-    QTest::newRow("leaves folder") << QByteArray("1\tA\t../b") << -1 << ""
-                                   << "";
-    QTest::newRow("bad utf-8") << QByteArray("1\tA\xFF\tb") << -1 << ""
-                               << "";
+    const auto row = [](const char *tag, const char *line, int index, const char *text,
+                        const char *name) {
+        QTest::newRow(tag) << QByteArray(line) << index << QString::fromUtf8(text)
+                           << QString::fromUtf8(name);
+    };
+    row("plain", "3\tABC\tb.bmp", 3, "ABC", "b.bmp");
+    row("empty text", "0\t\tbare.bmp", 0, "", "bare.bmp");
+    row("blanks kept", "11\t A \t b ", 11, " A ", " b ");
+    row("crlf", "2\tAB\tb.bmp\r", 2, "AB", "b.bmp");
+    row("leading zero", "07\tA\tb", 7, "A", "b");
+    row("five with a pair", "1\t𝄞ABCD\tb", 1, "𝄞ABCD", "b");
+    row("japanese", "4\t日本\tボタン", 4, "日本", "ボタン");
 }
 
-void BatchListTest::lines()
+void BatchListTest::acceptedLines()
 {
     QFETCH(QByteArray, line);
     QFETCH(int, index);
@@ -108,15 +74,39 @@ void BatchListTest::lines()
     const QList<BatchEntry> entries = parseBatchList("# header\n" + line + "\n");
     QCOMPARE(entries.size(), 1);
     const BatchEntry &entry = entries.constFirst();
-    QCOMPARE(entry.lineNumber, 2);
-    if (index < 0) {
-        QVERIFY(!entry.problem.isEmpty());
-        return;
-    }
     QVERIFY2(entry.problem.isEmpty(), qPrintable(entry.problem));
+    QCOMPARE(entry.lineNumber, 2);
     QCOMPARE(entry.templateIndex, index);
     QCOMPARE(entry.text, text);
     QCOMPARE(entry.name, name);
+}
+
+void BatchListTest::refusedLines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("six with a pair") << QByteArray("1\t𝄞ABCDE\tb");
+    QTest::newRow("six") << QByteArray("1\tABCDEF\tb");
+    QTest::newRow("index 12") << QByteArray("12\tA\tb");
+    QTest::newRow("negative") << QByteArray("-1\tA\tb");
+    QTest::newRow("plus") << QByteArray("+1\tA\tb");
+    QTest::newRow("blank before index") << QByteArray(" 1\tA\tb");
+    QTest::newRow("not a number") << QByteArray("x\tA\tb");
+    QTest::newRow("no index") << QByteArray("\tA\tb");
+    QTest::newRow("no name field") << QByteArray("1\tA");
+    QTest::newRow("one field") << QByteArray("1");
+    QTest::newRow("four fields") << QByteArray("1\tA\tb\tc");
+    QTest::newRow("empty name") << QByteArray("1\tA\t");
+    QTest::newRow("leaves folder") << QByteArray("1\tA\t../b");
+    QTest::newRow("bad utf-8") << QByteArray("1\tA\xFF\tb");
+}
+
+void BatchListTest::refusedLines()
+{
+    QFETCH(QByteArray, line);
+    const QList<BatchEntry> entries = parseBatchList("# header\n" + line + "\n");
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.constFirst().lineNumber, 2);
+    QVERIFY(!entries.constFirst().problem.isEmpty());
 }
 
 void BatchListTest::skipsCommentsAndBlankLinesButKeepsNumbering()
