@@ -186,24 +186,25 @@ void CommandLineTest::batchWritesGoodLinesAndReportsBadOnes()
 {
     QVERIFY(QDir().mkpath(path(QStringLiteral("out/taken"))));
     const QByteArray absolute = QFile::encodeName(path(QStringLiteral("absolute.bmp")));
-    writeList(QStringLiteral("list.txt"), "# panel\n"             // 1
-                                          "0\tOK\tgood1.bmp\n"    // 2
-                                          "12\tA\tindex.bmp\n"    // 3
-                                          "\n"                    // 4
-                                          "1\tABCDEF\tlong.bmp\n" // 5
-                                          "2\tA\t../escape.bmp\n" // 6
-                                          "3\tA\n"                // 7
-                                          "4\tAB\tgood2.bmp\n"    // 8
-                                          "5\tA\tsub/x.bmp\n"     // 9
-                                          "6\tA\t..\n"            // 10
-                                          "7\tA\t\n"              // 11
-                                          "x\tA\tnumber.bmp\n"    // 12
-                                          "8\t\tgood3\n"          // 13
-                                          "9\tA\t" +
-                                              absolute +
-                                              "\n"               // 14
-                                              "10\tA\tout\n"     // 15
-                                              "11\tA\ttaken\n"); // 16: a folder's name
+    const QByteArrayList lines{
+        "# panel",             // 1
+        "0\tOK\tgood1.bmp",    // 2
+        "12\tA\tindex.bmp",    // 3
+        "",                    // 4
+        "1\tABCDEF\tlong.bmp", // 5
+        "2\tA\t../escape.bmp", // 6
+        "3\tA",                // 7
+        "4\tAB\tgood2.bmp",    // 8
+        "5\tA\tsub/x.bmp",     // 9
+        "6\tA\t..",            // 10
+        "7\tA\t",              // 11
+        "x\tA\tnumber.bmp",    // 12
+        "8\t\tgood3",          // 13
+        "9\tA\t" + absolute,   // 14
+        "10\tA\tout",          // 15
+        "11\tA\ttaken",        // 16: a folder's name
+    };
+    writeList(QStringLiteral("list.txt"), lines.join('\n') + '\n');
 
     const Run r = run(
         {"--batch", path(QStringLiteral("list.txt")), "--output-dir", path(QStringLiteral("out"))});
