@@ -5,11 +5,13 @@
 #include "composer.h"
 #include "frmabout.h"
 #include "printing.h"
+#include "programicon.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -87,6 +89,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent), m_picture1Image(makeButtonP
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
+    setWindowIcon(QIcon(programIconPath()));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -13,6 +15,12 @@ int main(int argc, char *argv[])
     QFont captions = QApplication::font();
     captions.setFamilies({QStringLiteral("IPAPGothic")});
     QApplication::setFont(captions);
+
+    // The interface is Japanese, so Qt's own dialogs and buttons are too.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_ja"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     corvane::Form1 form;
     form.show();

@@ -52,6 +52,10 @@ void Form1Test::init()
 void Form1Test::startsComposedAndTitled()
 {
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Corvane Button Editor"));
+    // The program icon, 32 x 32, is the window's icon.
+    const QImage icon = QImage(QStringLiteral(":/corvane/icons/corvane.ico"));
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QCOMPARE(m_form->windowIcon().pixmap(32, 32).toImage().convertToFormat(icon.format()), icon);
     for (int i = 0; i < kTemplateCount; ++i)
         QCOMPARE(
             control<QRadioButton>(qPrintable(QStringLiteral("Option1_%1").arg(i)))->isChecked(),

@@ -71,7 +71,7 @@ xdotool type --delay 30 'NCC'
 click 51 208          # 更新
 click 155 208         # 出力
 
-dialog=$(find_window '^Save As$') || fail "the save dialog did not appear"
+dialog=$(find_window '^名前を付けて保存$') || fail "the save dialog did not appear"
 xdotool windowfocus --sync "$dialog"
 # A name without an extension is used as typed.
 xdotool type --delay 30 'button'
