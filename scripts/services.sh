@@ -30,15 +30,14 @@ start_cups() {
     lpadmin -d PDF
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
 start_xvfb() {
-    local display=:97
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$1/xvfb.log" 2>&1 &
-    CORVANE_SERVICE_PIDS+=($!)
-    local i
-    for i in $(seq 100); do
-        DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
-        sleep 0.1
-    done
+    # The shared server is for the real-window tests only: DISPLAY stays as it was.
+    local saved_display=${DISPLAY-}
+    start_private_xvfb "$1"
+    CORVANE_SERVICE_PIDS+=("$XVFB_PID")
     # Real-window tests read this; everything else stays on the offscreen platform.
-    export CORVANE_TEST_DISPLAY=$display
+    export CORVANE_TEST_DISPLAY=$DISPLAY
+    if [ -n "$saved_display" ]; then export DISPLAY=$saved_display; else unset DISPLAY; fi
 }

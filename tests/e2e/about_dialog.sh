@@ -26,15 +26,10 @@ trap cleanup EXIT
 if [ -n "${CORVANE_TEST_DISPLAY:-}" ]; then
     export DISPLAY=$CORVANE_TEST_DISPLAY
 else
-    # An X server of our own, on whatever display number is free.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
-        </dev/null >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    export DISPLAY=:$(cat "$work/display")
+    # An X server of our own.
+    source "$(dirname "$0")/../../scripts/xvfb.sh"
+    start_private_xvfb "$work" || exit 1
+    xvfb_pid=$XVFB_PID
 fi
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$work/runtime

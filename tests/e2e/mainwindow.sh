@@ -31,13 +31,10 @@ fail() {
 if [ -n "${CORVANE_TEST_DISPLAY:-}" ]; then
     export DISPLAY=$CORVANE_TEST_DISPLAY
 else
-    # No shared X server: start one on whatever display number is free.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
-        </dev/null >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$(head -n 1 "$work/display")"
+    # No shared X server: start one of our own.
+    source "$(dirname "$0")/../../scripts/xvfb.sh"
+    start_private_xvfb "$work" || fail "no X server"
+    pids+=("$XVFB_PID")
 fi
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
