@@ -1,6 +1,7 @@
 #include "iconvcodepage.h"
 #include "memoryregistry.h"
 #include "registrycases.h"
+#include "scriptedregistry.h"
 #include "sysinfo.h"
 
 #include <QTest>
@@ -27,46 +28,6 @@ MemoryRegistry filledRegistry()
             registry.setValue(kHkeyLocalMachine, c.key, c.valueName, c.type, c.data);
     return registry;
 }
-
-// Answers as told, to reach the paths a well-behaved registry never takes.
-class ScriptedRegistry : public RegistryApi {
-public:
-    RegStatus openStatus = kErrorSuccess;
-    RegStatus queryStatus = kErrorSuccess;
-    std::uint32_t type = kRegSz;
-    std::string data;
-    std::uint32_t reportedSize = 0;
-    bool throwOnQuery = false;
-
-    std::string openedName, queriedName;
-    std::uint32_t sizeOffered = 0;
-    int closes = 0;
-
-    RegStatus openKey(RegKey, const std::string &subKey, std::uint32_t, std::uint32_t,
-                      RegKey &key) override
-    {
-        openedName = subKey;
-        key = 7;
-        return openStatus;
-    }
-    RegStatus queryValue(RegKey, const std::string &valueName, std::uint32_t &valueType,
-                         unsigned char *buffer, std::uint32_t &size) override
-    {
-        queriedName = valueName;
-        sizeOffered = size;
-        if (throwOnQuery)
-            throw std::runtime_error("registry gone");
-        std::copy_n(data.begin(), std::min<std::size_t>(data.size(), size), buffer);
-        valueType = type;
-        size = reportedSize;
-        return queryStatus;
-    }
-    RegStatus closeKey(RegKey) override
-    {
-        ++closes;
-        return kErrorSuccess;
-    }
-};
 
 } // namespace
 

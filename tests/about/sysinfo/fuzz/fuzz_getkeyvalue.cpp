@@ -2,14 +2,15 @@
 // reported sizes (also past the buffer) and data bytes, decoded in code page 932.
 
 #include "iconvcodepage.h"
+#include "scriptedregistry.h"
 #include "sysinfo.h"
 
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
 using namespace corvane;
+using corvane::testing::ScriptedRegistry;
 
 namespace {
 
@@ -40,51 +41,13 @@ private:
     std::size_t m_pos = 0;
 };
 
-class FuzzedRegistry : public RegistryApi {
-public:
-    RegStatus openStatus = kErrorSuccess;
-    RegStatus queryStatus = kErrorSuccess;
-    std::uint32_t type = kRegSz;
-    std::uint32_t reportedSize = 0;
-    bool throwOnQuery = false;
-    std::string data;
-    int opens = 0, closes = 0;
-
-    RegStatus openKey(RegKey, const std::string &, std::uint32_t, std::uint32_t,
-                      RegKey &key) override
-    {
-        key = 0x1234;
-        if (openStatus == kErrorSuccess)
-            ++opens;
-        return openStatus;
-    }
-    RegStatus queryValue(RegKey key, const std::string &, std::uint32_t &valueType,
-                         unsigned char *buffer, std::uint32_t &size) override
-    {
-        if (key != 0x1234)
-            __builtin_trap();
-        if (throwOnQuery)
-            throw std::runtime_error("fuzzed failure");
-        // A registry writes no more than it was offered; what it reports is another matter.
-        std::memcpy(buffer, data.data(), std::min<std::size_t>(data.size(), size));
-        valueType = type;
-        size = reportedSize;
-        return queryStatus;
-    }
-    RegStatus closeKey(RegKey) override
-    {
-        ++closes;
-        return kErrorSuccess;
-    }
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const IconvCodePage cp932("CP932");
     Input in(data, size);
-    FuzzedRegistry registry;
+    ScriptedRegistry registry;
     const std::uint8_t flags = in.byte();
     registry.openStatus = (flags & 0x07) == 0 ? RegStatus(in.word()) : kErrorSuccess;
     registry.queryStatus = (flags & 0x38) == 0 ? RegStatus(in.word()) : kErrorSuccess;
@@ -109,8 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         raised = true;
     }
 
-    // Every opened key is closed, and only those.
+    // Every opened key is closed, and only those; values are read from the opened key.
     if (registry.closes != registry.opens)
+        __builtin_trap();
+    if (registry.sizeOffered != 0 && registry.queriedKey != ScriptedRegistry::kOpenedKey)
         __builtin_trap();
     if (raised)
         return 0;
