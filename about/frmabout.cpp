@@ -2,6 +2,7 @@
 
 #include "corvane_version.h"
 #include "multilinebutton.h"
+#include "programicon.h"
 #include "sysinfo.h"
 
 #include <QGuiApplication>
@@ -31,7 +32,6 @@ constexpr QRect kLine1Grey{-2, 147, 371, 1};
 constexpr QRect kLine1White{-1, 148, 370, 2};
 constexpr QSize kIconSize{32, 32};
 
-const QString kIconPath = QStringLiteral(":/corvane/icons/corvane.ico");
 const QString kDescription =
     QStringLiteral("これはコルヴェインに出てくる標準両角丸ボタンを作成するソフトです");
 const QString kWarning = QStringLiteral("警告");
@@ -153,7 +153,7 @@ void frmAbout::createControls()
     picIcon->setGeometry(kPicIconRect);
     picIcon->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     picIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    picIcon->setPixmap(QIcon(kIconPath).pixmap(kIconSize));
+    picIcon->setPixmap(QIcon(programIconPath()).pixmap(kIconSize));
     picIcon->setFocusPolicy(Qt::TabFocus);
 
     setTabOrder(cmdOK, picIcon);

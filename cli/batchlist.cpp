@@ -35,8 +35,7 @@ BatchEntry parseLine(int number, const QString &line)
     }
     const std::optional<int> index = parseTemplateIndex(fields[0]);
     if (!index) {
-        entry.problem =
-            QStringLiteral("template index \"%1\" is not a number from 0 to 11").arg(fields[0]);
+        entry.problem = templateIndexProblem(fields[0]);
         return entry;
     }
     entry.templateIndex = *index;

@@ -36,6 +36,13 @@ std::optional<int> parseTemplateIndex(QStringView text)
     return value;
 }
 
+QString templateIndexProblem(QStringView text)
+{
+    return QStringLiteral("template index \"%1\" is not a number from 0 to %2")
+        .arg(text)
+        .arg(kTemplateCount - 1);
+}
+
 QString textProblem(const QString &text)
 {
     const qsizetype length = codePointCount(text);

@@ -19,6 +19,9 @@ std::optional<ImageFormat> imageFormatFromName(QStringView name);
 // A template index as written on the command line or in a list: decimal digits, 0 to 11.
 std::optional<int> parseTemplateIndex(QStringView text);
 
+// The message for a template index that parseTemplateIndex refuses.
+QString templateIndexProblem(QStringView text);
+
 // Why `text` cannot go on a button, or empty when it can: the editor's five-character limit.
 QString textProblem(const QString &text);
 

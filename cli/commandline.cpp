@@ -169,8 +169,7 @@ int Runner::runSingle(const QCommandLineParser &parser, ImageFormat format)
     const QString indexText = parser.value(m_options.templateIndex);
     const std::optional<int> index = parseTemplateIndex(indexText);
     if (!index)
-        return usageError(
-            QStringLiteral("template index \"%1\" is not a number from 0 to 11").arg(indexText));
+        return usageError(templateIndexProblem(indexText));
     const QString text = parser.value(m_options.text);
     if (const QString problem = textProblem(text); !problem.isEmpty())
         return usageError(problem);
