@@ -97,6 +97,10 @@ frmAbout *frmAbout::showAbout(QPointer<frmAbout> &dialog, const QWidget &form1,
                               PlatformFactory platformFactory)
 {
     // Closing deletes the dialog, which clears the pointer: the next showing loads it again.
+    // A dialog that is hidden has been closed and only waits for its deletion; showing it
+    // again would let it vanish a moment later, so it counts as gone already.
+    if (dialog && !dialog->isVisible())
+        dialog.clear();
     if (!dialog)
         dialog = new frmAbout(form1, std::move(platformFactory));
     dialog->show();

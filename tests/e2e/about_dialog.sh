@@ -84,7 +84,12 @@ open_about() {
     # バージョン is the menu bar's first and only item, at its left end.
     xdotool mousemove --window "$main" 20 $((menu_height / 2)) click 1
     about=$(wait_for_window "$about_title") || fail "バージョン did not open the About dialog"
-    [ "$(window_count "$about_title")" -eq 1 ] || fail "more than one About dialog"
+    [ "$(wc -l <<<"$about")" -eq 1 ] || fail "more than one About dialog: $(xargs <<<"$about")"
+    # A moment later it is still the same one window, not one that vanished or was replaced.
+    sleep 0.3
+    local later
+    later=$(wait_for_window "$about_title") || fail "the About dialog vanished after it appeared"
+    [ "$later" = "$about" ] || fail "the About dialog $about became $(xargs <<<"$later")"
 }
 
 open_about

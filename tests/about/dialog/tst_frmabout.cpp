@@ -193,6 +193,7 @@ private slots:
     void secondShowingRaisesTheSameDialog();
     void closingUnloadsAndNextShowingLoadsAgain_data();
     void closingUnloadsAndNextShowingLoadsAgain();
+    void showingBeforeTheClosedDialogIsDeletedLoadsAgain();
     void launcher_data();
     void launcher();
     void hostLauncherReportsThroughTheDialog();
@@ -467,6 +468,22 @@ void FrmAboutTest::closingUnloadsAndNextShowingLoadsAgain()
     QCOMPARE(child<QLabel>(again, "lblTitle")->text(), QStringLiteral("<b>Renamed</b>"));
     QCOMPARE(child<QLabel>(again, "lblTitle")->textFormat(), Qt::PlainText);
     QCOMPARE(QApplication::focusWidget(), child(again, "cmdOK"));
+}
+
+void FrmAboutTest::showingBeforeTheClosedDialogIsDeletedLoadsAgain()
+{
+    // A click can reach バージョン while the closed dialog still waits for its deletion.
+    QPointer<frmAbout> closed = openDialog();
+    QVERIFY(closed->close());
+    QVERIFY(!closed.isNull());
+
+    frmAbout *again = frmAbout::showAbout(m_dialog, *m_form1, fakeFactory(m_log, ""));
+    QVERIFY(again != closed.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(closed.isNull());
+    QCOMPARE(m_dialog.data(), again);
+    QVERIFY(again->isVisible());
+    QCOMPARE(child<QLabel>(again, "lblTitle")->text(), kMainTitle);
 }
 
 void FrmAboutTest::launcher_data()
