@@ -37,39 +37,14 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 fail() {
     echo "FAIL: $*" >&2
+    [ -f "$work/editor.log" ] && sed 's/^/editor: /' "$work/editor.log" >&2
     exit 1
 }
 
-# The program's own visible windows whose title matches, whatever else shares the display.
-find_windows() {
-    xdotool search --all --onlyvisible --pid "$program_pid" --name "$1" 2>/dev/null
-}
-
-# Prints the ids of the windows whose title matches; waits up to five seconds for one.
-wait_for_window() {
-    local ids
-    for _ in $(seq 50); do
-        if ids=$(find_windows "$1") && [ -n "$ids" ]; then
-            echo "$ids"
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
-
-# Succeeds once no visible window's title matches, within five seconds.
-wait_until_gone() {
-    for _ in $(seq 50); do
-        find_windows "$1" >/dev/null || return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-window_count() {
-    find_windows "$1" | wc -l
-}
+source "$(dirname "$0")/windows.sh"
+find_windows() { visible_windows "$program_pid" "$1"; }
+wait_for_window() { wait_for_windows "$program_pid" "$1"; }
+wait_until_gone() { wait_until_no_window "$program_pid" "$1"; }
 
 "$editor" >"$work/editor.log" 2>&1 &
 editor_pid=$!
@@ -99,7 +74,8 @@ geometry=$(xdotool getwindowgeometry --shell "$about" | grep -E '^(X|Y|WIDTH|HEI
 xdotool windowfocus --sync "$about"
 xdotool key Escape
 wait_until_gone "$about_title" || fail "Escape did not close the About dialog"
-[ "$(window_count "$main_title")" -eq 1 ] || fail "the main window went away with the dialog"
+mains=$(find_windows "$main_title") || fail "the main window went away with the dialog"
+[ "$(wc -l <<<"$mains")" -eq 1 ] || fail "more than one main window: $(xargs <<<"$mains")"
 
 open_about
 

@@ -47,8 +47,10 @@ QT_QPA_PLATFORM=xcb "$editor" </dev/null >"$work/editor.log" 2>&1 &
 editor_pid=$!
 pids+=("$editor_pid")
 
+source "$(dirname "$0")/windows.sh"
 find_window() { # title: the editor's visible window of that title, waited for
-    timeout 20 xdotool search --all --sync --onlyvisible --pid "$editor_pid" --name "$1" | head -n 1
+    local ids
+    ids=$(wait_for_windows "$editor_pid" "$1") && head -n 1 <<<"$ids"
 }
 wid=$(find_window '^Corvane Button Editor$') || fail "the main window did not appear"
 
