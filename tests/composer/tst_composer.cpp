@@ -1,10 +1,13 @@
 #include "composer.h"
+#include "glyphextent.h"
 
 #include <QtTest>
 
 #include <optional>
 
 using namespace corvane;
+using corvane::test::Extent;
+using corvane::test::glyphExtent;
 
 class ComposerTest : public QObject {
     Q_OBJECT
@@ -27,26 +30,6 @@ private slots:
 };
 
 namespace {
-
-struct Extent {
-    int left = 69, right = -1, top = 23, bottom = -1;
-};
-
-// Bounding box of the pixels that differ from the template.
-Extent glyphExtent(const QImage &composed, int templateIndex)
-{
-    const QImage &bare = templatePictures()[templateIndex];
-    Extent e;
-    for (int y = 0; y < composed.height(); ++y)
-        for (int x = 0; x < composed.width(); ++x)
-            if (composed.pixel(x, y) != bare.pixel(x, y)) {
-                e.left = std::min(e.left, x);
-                e.right = std::max(e.right, x);
-                e.top = std::min(e.top, y);
-                e.bottom = std::max(e.bottom, y);
-            }
-    return e;
-}
 
 std::array<bool, kTemplateCount> only(int index)
 {

@@ -1,0 +1,83 @@
+// The button face when a font named "LCARS" is installed. The fixture is the embedded Bebas
+// Neue, installed under the family name "LCARS" in a font configuration of the test's own:
+// its own ascent is 950 of 1000 units, its typographic ascender 750.
+#include "buttonfont.h"
+#include "composer.h"
+#include "glyphextent.h"
+
+#include <QGuiApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace corvane;
+using corvane::test::glyphExtent;
+
+class LcarsFontTest : public QObject {
+    Q_OBJECT
+private slots:
+    void installedLcarsIsUsedAsItIs();
+    void textIsDrawnInItsOwnMetrics();
+};
+
+void LcarsFontTest::installedLcarsIsUsedAsItIs()
+{
+    QVERIFY(QFontDatabase::families().contains(QStringLiteral("LCARS")));
+    const ButtonFace &face = buttonFace();
+    QVERIFY(face.isLcars);
+    QCOMPARE(face.font.family(), QStringLiteral("LCARS"));
+    // Not condensed, and the cell's top from the font's own ascent, not the typographic one.
+    QVERIFY2(face.font.stretch() == QFont::AnyStretch || face.font.stretch() == QFont::Unstretched,
+             qPrintable(QString::number(face.font.stretch())));
+    QCOMPARE(qRound(face.cellAscent * 1000), 950);
+}
+
+void LcarsFontTest::textIsDrawnInItsOwnMetrics()
+{
+    const auto e = glyphExtent(composeButtonImage(0, QStringLiteral("ABCDE")), 0);
+    // 950/1000 of 21 1/3 pixels puts the baseline below the image: the glyphs are cut at the
+    // bottom, and at full width they run past the right end of the bar's straight part.
+    QVERIFY2(e.left >= 27 && e.left <= 29, qPrintable(QString::number(e.left)));
+    QVERIFY2(e.right > 64, qPrintable(QString::number(e.right)));
+    QVERIFY2(e.top >= 7 && e.top <= 9, qPrintable(QString::number(e.top)));
+    QCOMPARE(e.bottom, 22);
+}
+
+int main(int argc, char *argv[])
+{
+    // Fontconfig reads its configuration once, when the application first asks for fonts.
+    QTemporaryDir dir;
+    if (!dir.isValid() ||
+        !QFile::copy(QStringLiteral(":/corvane/fonts/BebasNeue-Regular.otf"),
+                     dir.filePath(QStringLiteral("lcars.otf")))) {
+        qCritical("cannot prepare the test's font folder");
+        return 1;
+    }
+    QFile config(dir.filePath(QStringLiteral("fonts.conf")));
+    if (!config.open(QIODevice::WriteOnly)) {
+        qCritical("cannot write the test's font configuration");
+        return 1;
+    }
+    config.write(QStringLiteral(R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>%1</dir>
+  <cachedir>%1/cache</cachedir>
+  <match target="scan">
+    <edit name="family" mode="assign" binding="same"><string>LCARS</string></edit>
+  </match>
+</fontconfig>
+)")
+                     .arg(dir.path().toHtmlEscaped())
+                     .toUtf8());
+    config.close();
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(config.fileName()));
+
+    QGuiApplication app(argc, argv);
+    LcarsFontTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_lcarsfont.moc"
