@@ -6,6 +6,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cups/cups.h>
+
 namespace corvane {
 
 namespace {
@@ -23,6 +25,12 @@ bool fail(const QString &reason, QString *errorMessage)
 QString unavailable(const QString &printerName)
 {
     return QStringLiteral("プリンタ「%1」を使用できません。").arg(printerName);
+}
+
+QString serviceError(const QString &detail)
+{
+    const QString sentence = QStringLiteral("印刷サービスがエラーを報告しました。");
+    return detail.isEmpty() ? sentence : sentence + QStringLiteral("（%1）").arg(detail);
 }
 
 // A PDF file printer has no queue name; its file stands for the device.
@@ -53,7 +61,13 @@ bool printImage(const QImage &image, QString *errorMessage)
     // margins put the origin where the printer's printable area begins.
     printer.setPageSize(info.defaultPageSize());
     printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
-    return paintImagePage(printer, image, errorMessage);
+    if (!paintImagePage(printer, image, errorMessage))
+        return false;
+    // Qt hands the finished page to CUPS as the last step of the painting's end and drops
+    // the answer; CUPS keeps it for this thread.
+    if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+        return fail(serviceError(QString::fromUtf8(cupsLastErrorString())), errorMessage);
+    return true;
 }
 
 bool paintImagePage(QPrinter &printer, const QImage &image, QString *errorMessage)
@@ -74,7 +88,7 @@ bool paintImagePage(QPrinter &printer, const QImage &image, QString *errorMessag
     painter.drawImage(target, image, QRectF(image.rect()));
     if (!painter.end() || printer.printerState() == QPrinter::Error ||
         printer.printerState() == QPrinter::Aborted)
-        return fail(QStringLiteral("印刷サービスがエラーを報告しました。"), errorMessage);
+        return fail(serviceError({}), errorMessage);
     return true;
 }
 

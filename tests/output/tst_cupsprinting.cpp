@@ -30,8 +30,10 @@ private slots:
     void unusablePrinterFails();
 
 public:
-    enum class Queue { SharedDefault, LetterWithMargins, Stopped, MissingDefault };
+    enum class Queue { SharedDefault, LetterWithMargins, Stopped, MissingDefault, Rejecting, UserDenied };
     Q_ENUM(Queue)
+    enum class Reason { Unavailable, NoPrinter, ServiceError };
+    Q_ENUM(Reason)
 
 private:
     QString useQueue(Queue queue);
@@ -194,6 +196,20 @@ QString TestCupsPrinting::useQueue(Queue queue)
     case Queue::MissingDefault:
         name = QStringLiteral("corvane-missing-") + token();
         break;
+    case Queue::Rejecting:
+        name = addQueue(kCupsPdfPpd, true);
+        if (!name.isEmpty())
+            run(QStringLiteral("cupsreject"), {name});
+        break;
+    case Queue::UserDenied: {
+        name = addQueue(kCupsPdfPpd, true);
+        const passwd *user = getpwuid(getuid());
+        if (!name.isEmpty() && user)
+            run(QStringLiteral("lpadmin"),
+                {QStringLiteral("-p"), name, QStringLiteral("-u"),
+                 QStringLiteral("deny:") + QString::fromLocal8Bit(user->pw_name)});
+        break;
+    }
     }
     if (!name.isEmpty())
         qputenv("LPDEST", name.toLocal8Bit());
@@ -290,26 +306,41 @@ void TestCupsPrinting::eachCallPrintsOnePage()
 void TestCupsPrinting::unusablePrinterFails_data()
 {
     QTest::addColumn<Queue>("queue");
-    QTest::addColumn<bool>("named");
+    QTest::addColumn<Reason>("reason");
     // A stopped queue would keep the job without telling anyone.
-    QTest::newRow("stopped queue") << Queue::Stopped << true;
+    QTest::newRow("stopped queue") << Queue::Stopped << Reason::Unavailable;
     // The default names a queue that is gone; Qt would quietly take the first queue instead.
-    QTest::newRow("default queue missing") << Queue::MissingDefault << false;
+    QTest::newRow("default queue missing") << Queue::MissingDefault << Reason::NoPrinter;
+    // The print service refuses the job itself; Qt does not pass its answer on.
+    QTest::newRow("queue rejects jobs") << Queue::Rejecting << Reason::ServiceError;
+    QTest::newRow("user may not print") << Queue::UserDenied << Reason::ServiceError;
 }
 
 void TestCupsPrinting::unusablePrinterFails()
 {
     QFETCH(Queue, queue);
-    QFETCH(bool, named);
+    QFETCH(Reason, reason);
     const QString name = useQueue(queue);
     QVERIFY2(!name.isEmpty(), "could not set up the queue");
     const QString title = QStringLiteral("corvane") + token();
     QGuiApplication::setApplicationDisplayName(title);
 
-    QString reason;
-    QVERIFY(!corvane::printImage(pdfcheck::distinctPixelImage(), &reason));
-    QCOMPARE(reason, named ? QStringLiteral("プリンタ「%1」を使用できません。").arg(name)
-                           : QStringLiteral("プリンタが設定されていません。"));
+    QString given;
+    QVERIFY(!corvane::printImage(pdfcheck::distinctPixelImage(), &given));
+    switch (reason) {
+    case Reason::Unavailable:
+        QCOMPARE(given, QStringLiteral("プリンタ「%1」を使用できません。").arg(name));
+        break;
+    case Reason::NoPrinter:
+        QCOMPARE(given, QStringLiteral("プリンタが設定されていません。"));
+        break;
+    case Reason::ServiceError:
+        // The service's own words follow in brackets.
+        QVERIFY2(given.startsWith(QStringLiteral("印刷サービスがエラーを報告しました。（")) &&
+                     given.endsWith(u'）') && given.size() > 22,
+                 qPrintable(given));
+        break;
+    }
     if (queue == Queue::Stopped)
         QVERIFY2(queueIdle(name), "a job is waiting on the stopped queue");
     // Give a stray job time to come out on any queue, the shared one included.
