@@ -5,10 +5,10 @@
 #include "composer.h"
 #include "glyphextent.h"
 
-#include <QGuiApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,9 +49,8 @@ int main(int argc, char *argv[])
 {
     // Fontconfig reads its configuration once, when the application first asks for fonts.
     QTemporaryDir dir;
-    if (!dir.isValid() ||
-        !QFile::copy(QStringLiteral(":/corvane/fonts/BebasNeue-Regular.otf"),
-                     dir.filePath(QStringLiteral("lcars.otf")))) {
+    if (!dir.isValid() || !QFile::copy(QStringLiteral(":/corvane/fonts/BebasNeue-Regular.otf"),
+                                       dir.filePath(QStringLiteral("lcars.otf")))) {
         qCritical("cannot prepare the test's font folder");
         return 1;
     }

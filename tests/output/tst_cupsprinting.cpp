@@ -30,7 +30,14 @@ private slots:
     void unusablePrinterFails();
 
 public:
-    enum class Queue { SharedDefault, LetterWithMargins, Stopped, MissingDefault, Rejecting, UserDenied };
+    enum class Queue {
+        SharedDefault,
+        LetterWithMargins,
+        Stopped,
+        MissingDefault,
+        Rejecting,
+        UserDenied
+    };
     Q_ENUM(Queue)
     enum class Reason { Unavailable, NoPrinter, ServiceError };
     Q_ENUM(Reason)
