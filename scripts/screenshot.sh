@@ -33,7 +33,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 "$editor" </dev/null >"$work/editor.log" 2>&1 &
 pids+=($!)
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Corvane Button Editor$' | head -n 1)
+window=$(wait_for_windows "$!" '^Corvane Button Editor$' | head -n 1) || true
 [ -n "$window" ] || { cat "$work/editor.log" >&2; echo "the editor window did not appear" >&2; exit 1; }
 # The first paint follows the map; give it a moment before reading the pixels.
 sleep 1

@@ -23,11 +23,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+source "$(dirname "$0")/../../scripts/xvfb.sh"
 if [ -n "${CORVANE_TEST_DISPLAY:-}" ]; then
     export DISPLAY=$CORVANE_TEST_DISPLAY
 else
     # An X server of our own.
-    source "$(dirname "$0")/../../scripts/xvfb.sh"
     start_private_xvfb "$work" || exit 1
     xvfb_pid=$XVFB_PID
 fi
@@ -41,7 +41,6 @@ fail() {
     exit 1
 }
 
-source "$(dirname "$0")/windows.sh"
 find_windows() { visible_windows "$program_pid" "$1"; }
 wait_for_window() { wait_for_windows "$program_pid" "$1"; }
 wait_until_gone() { wait_until_no_window "$program_pid" "$1"; }

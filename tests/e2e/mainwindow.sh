@@ -28,11 +28,11 @@ fail() {
     exit 1
 }
 
+source "$(dirname "$0")/../../scripts/xvfb.sh"
 if [ -n "${CORVANE_TEST_DISPLAY:-}" ]; then
     export DISPLAY=$CORVANE_TEST_DISPLAY
 else
     # No shared X server: start one of our own.
-    source "$(dirname "$0")/../../scripts/xvfb.sh"
     start_private_xvfb "$work" || fail "no X server"
     pids+=("$XVFB_PID")
 fi
@@ -47,7 +47,6 @@ QT_QPA_PLATFORM=xcb "$editor" </dev/null >"$work/editor.log" 2>&1 &
 editor_pid=$!
 pids+=("$editor_pid")
 
-source "$(dirname "$0")/windows.sh"
 find_window() { # title: the editor's visible window of that title, waited for
     local ids
     ids=$(wait_for_windows "$editor_pid" "$1") && head -n 1 <<<"$ids"
