@@ -1,9 +1,9 @@
 #include "form1.h"
 
-#include "bitmapfile.h"
 #include "codepointvalidator.h"
 #include "composer.h"
 #include "frmabout.h"
+#include "imagefile.h"
 #include "printing.h"
 #include "programicon.h"
 
@@ -216,7 +216,7 @@ void Form1::Command2_Click()
     if (!CommonDialog1.showSave(this))
         return;
     QString error;
-    if (!writeBitmapFile(CommonDialog1.fileName(), buttonImage(), &error))
+    if (!writeImageFile(CommonDialog1.fileName(), buttonImage(), ImageFormat::Bmp, &error))
         showMessage(error);
 }
 

@@ -1,6 +1,6 @@
 // One button composition and one bitmap encoding, as the editor's 更新 and 出力 do them.
-#include "bmpwriter.h"
 #include "composer.h"
+#include "imageformat.h"
 
 #include <QGuiApplication>
 
@@ -28,7 +28,7 @@ void encodeBitmap(benchmark::State &state)
 {
     const QImage image = composeButtonImage(11, QStringLiteral("ABCDE"));
     for (auto _ : state) {
-        QByteArray bytes = encodeBmp(image);
+        QByteArray bytes = encodeImage(image, ImageFormat::Bmp);
         benchmark::DoNotOptimize(bytes.data());
     }
 }

@@ -1,24 +1,10 @@
 #include "buttonrenderer.h"
 
-#include "bitmapfile.h"
-#include "bmpwriter.h"
 #include "composer.h"
+#include "imagefile.h"
 #include "templates.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QImageWriter>
-
 namespace corvane::cli {
-
-std::optional<ImageFormat> imageFormatFromName(QStringView name)
-{
-    if (name.compare(u"bmp", Qt::CaseInsensitive) == 0)
-        return ImageFormat::Bmp;
-    if (name.compare(u"png", Qt::CaseInsensitive) == 0)
-        return ImageFormat::Png;
-    return std::nullopt;
-}
 
 std::optional<int> parseTemplateIndex(QStringView text)
 {
@@ -54,19 +40,6 @@ QString textProblem(const QString &text)
         .arg(kMaxTextLength);
 }
 
-QByteArray encodeImage(const QImage &image, ImageFormat format)
-{
-    if (format == ImageFormat::Bmp)
-        return encodeBmp(image);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
-        return {};
-    return bytes;
-}
-
 ButtonRenderer::ButtonRenderer() : m_box(makeButtonPictureBox()) {}
 
 QByteArray ButtonRenderer::render(int index, const QString &text, ImageFormat format)
@@ -80,17 +53,7 @@ QByteArray ButtonRenderer::render(int index, const QString &text, ImageFormat fo
 bool writeButton(int index, const QString &text, ImageFormat format, const QString &path,
                  QString *errorMessage)
 {
-    const QImage image = composeButtonImage(index, text);
-    if (format == ImageFormat::Bmp)
-        return writeBitmapFile(path, image, errorMessage);
-    const QByteArray bytes = encodeImage(image, format);
-    if (bytes.isEmpty()) {
-        if (errorMessage)
-            *errorMessage = QStringLiteral("「%1」に保存できませんでした。\n画像を変換できません。")
-                                .arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    return writeFileAtomically(path, bytes, errorMessage);
+    return writeImageFile(path, composeButtonImage(index, text), format, errorMessage);
 }
 
 } // namespace corvane::cli

@@ -1,20 +1,15 @@
 #pragma once
 
+#include "imageformat.h"
 #include "picturebox.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
 
 namespace corvane::cli {
-
-enum class ImageFormat { Bmp, Png };
-
-// "bmp" or "png", in any case.
-std::optional<ImageFormat> imageFormatFromName(QStringView name);
 
 // A template index as written on the command line or in a list: decimal digits, 0 to 11.
 std::optional<int> parseTemplateIndex(QStringView text);
@@ -24,9 +19,6 @@ QString templateIndexProblem(QStringView text);
 
 // Why `text` cannot go on a button, or empty when it can: the editor's five-character limit.
 QString textProblem(const QString &text);
-
-// The encoded file contents; empty when the image cannot be encoded.
-QByteArray encodeImage(const QImage &image, ImageFormat format);
 
 // Composes and encodes many buttons on one picture box, so a batch pays for the font and the
 // buffers once. Each result equals a fresh composition of the same template and text.
@@ -43,7 +35,7 @@ private:
 };
 
 // Composes template `index` with `text` and replaces `path` atomically, whatever its
-// extension. BMP goes through the editor's own writer, so both give the same bytes.
+// extension, through the editor's own writer, so both give the same bytes.
 bool writeButton(int index, const QString &text, ImageFormat format, const QString &path,
                  QString *errorMessage);
 

@@ -19,19 +19,34 @@ namespace {
 
 constexpr auto kProgramName = "corvane-button";
 
+constexpr ImageFormat kDefaultFormat = ImageFormat::Bmp;
+
+// The format names as a sentence lists them ("bmp or png", "bmp, png or gif"), with
+// `defaultMark` after the default's name.
+QString formatChoices(const QString &defaultMark = {})
+{
+    QStringList names;
+    for (const ImageFormat format : kImageFormats)
+        names.append(imageFormatName(format) +
+                     (format == kDefaultFormat ? defaultMark : QString()));
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last : names.join(u", ") + QStringLiteral(" or ") + last;
+}
+
+// %1 is the format names, %2 the default format.
 const QString kDescription = QStringLiteral(
     "Renders Corvane buttons (69 x 23 pixels) from the command line, byte for byte as the\n"
     "editor's 出力 writes them.\n"
     "\n"
-    "  corvane-button --template N --text TEXT --output FILE [--format bmp|png]\n"
-    "  corvane-button --batch LIST --output-dir DIR [--format bmp|png]\n"
+    "  corvane-button --template N --text TEXT --output FILE [--format %1]\n"
+    "  corvane-button --batch LIST --output-dir DIR [--format %1]\n"
     "  corvane-button --list-templates\n"
     "\n"
     "N is a template index from 0 to 11; TEXT has at most five characters (\"\" gives the\n"
     "bare template). Each line of LIST (UTF-8, \"-\" for standard input) is\n"
     "N<TAB>TEXT<TAB>NAME; empty lines and lines starting with # are skipped. NAME is a plain\n"
     "file name inside DIR (no \"/\", not \".\" or \"..\"). FILE and NAME are used exactly as\n"
-    "given: no extension is added, and the format follows --format (default bmp), never\n"
+    "given: no extension is added, and the format follows --format (default %2), never\n"
     "the extension. Of several lines naming one file, the last good one is written.\n"
     "Files are replaced whole or left as they were.\n"
     "\n"
@@ -48,9 +63,10 @@ struct Options {
                             QStringLiteral("TEXT")};
     QCommandLineOption output{QStringLiteral("output"), QStringLiteral("File to write."),
                               QStringLiteral("FILE")};
-    QCommandLineOption format{QStringLiteral("format"),
-                              QStringLiteral("File format: bmp (default) or png."),
-                              QStringLiteral("bmp|png")};
+    QCommandLineOption format{
+        QStringLiteral("format"),
+        QStringLiteral("File format: %1.").arg(formatChoices(QStringLiteral(" (default)"))),
+        imageFormatNames(u"|")};
     QCommandLineOption batch{QStringLiteral("batch"),
                              QStringLiteral("List of buttons to render, \"-\" for standard input."),
                              QStringLiteral("LIST")};
@@ -98,7 +114,8 @@ int Runner::usageError(const QString &message)
 int Runner::run(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(kDescription);
+    parser.setApplicationDescription(
+        kDescription.arg(imageFormatNames(u"|"), imageFormatName(kDefaultFormat)));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
@@ -143,13 +160,13 @@ int Runner::run(const QStringList &arguments)
         return listTemplates();
     }
 
-    ImageFormat format = ImageFormat::Bmp;
+    ImageFormat format = kDefaultFormat;
     if (parser.isSet(m_options.format)) {
         const std::optional<ImageFormat> named =
             imageFormatFromName(parser.value(m_options.format));
         if (!named)
-            return usageError(QStringLiteral("unknown format \"%1\"; use bmp or png")
-                                  .arg(parser.value(m_options.format)));
+            return usageError(QStringLiteral("unknown format \"%1\"; use %2")
+                                  .arg(parser.value(m_options.format), formatChoices()));
         format = *named;
     }
     return single ? runSingle(parser, format) : runBatch(parser, format);

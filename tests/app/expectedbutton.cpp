@@ -1,7 +1,7 @@
 // The button as the composer makes it, for the end-to-end test to hold the real program
 // against: its bitmap file, or a pixel-for-pixel comparison with a screenshot.
-#include "bmpwriter.h"
 #include "composer.h"
+#include "imageformat.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
 
     if (args[1] == u"bmp") {
         QFile out(args[4]);
-        const QByteArray bytes = corvane::encodeBmp(expected);
+        const QByteArray bytes = corvane::encodeImage(expected, corvane::ImageFormat::Bmp);
         return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() ? 0 : 1;
     }
 

@@ -1,5 +1,5 @@
-#include "bmpwriter.h"
 #include "composer.h"
+#include "imageformat.h"
 #include "testform1.h"
 
 #include <QDir>
@@ -75,7 +75,7 @@ void Form1OutputTest::exportWritesTheImageLastComposed()
     QVERIFY(m_form->messages.isEmpty());
     const QByteArray bytes = readAll(path);
     QCOMPARE(bytes.size(), 4838);
-    QCOMPARE(bytes, encodeBmp(composeButtonImage(11, QStringLiteral("ABCDE"))));
+    QCOMPARE(bytes, encodeImage(composeButtonImage(11, QStringLiteral("ABCDE")), ImageFormat::Bmp));
     QCOMPARE(rgb32(QImage::fromData(bytes, "BMP")), rgb32(composed));
     // Exporting touches neither the preview nor the choices.
     QCOMPARE(m_form->buttonImage(), composed);
@@ -112,7 +112,7 @@ void Form1OutputTest::exportUsesTheNameAsGiven()
     click("Command2");
 
     QVERIFY(m_form->messages.isEmpty());
-    QCOMPARE(readAll(path), encodeBmp(m_form->buttonImage()));
+    QCOMPARE(readAll(path), encodeImage(m_form->buttonImage(), ImageFormat::Bmp));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
@@ -221,7 +221,7 @@ void Form1OutputTest::failedExportTellsOnceAndKeepsFiles()
     m_form->answers << good;
     click("Command2");
     QCOMPARE(m_form->messages.size(), 1);
-    QCOMPARE(readAll(good), encodeBmp(m_form->buttonImage()));
+    QCOMPARE(readAll(good), encodeImage(m_form->buttonImage(), ImageFormat::Bmp));
 
     if (QTest::currentDataTag() == QLatin1String("read-only folder"))
         QFile::setPermissions(dir.filePath(QStringLiteral("locked")),

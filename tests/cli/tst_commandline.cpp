@@ -1,6 +1,6 @@
-#include "bitmapfile.h"
 #include "commandline.h"
 #include "composer.h"
+#include "imagefile.h"
 #include "templates.h"
 
 #include <QtTest>
@@ -30,6 +30,7 @@ private slots:
     void progressOnlyForLongListsOnATerminal();
     void listsTemplatesFromTheirPixels();
     void helpAndVersion();
+    void helpAndErrorsListTheFormats();
 
 private:
     struct Run {
@@ -80,7 +81,7 @@ QByteArray editorExport(int index, const QString &text, const QString &path)
     selected[index] = true;
     composeButton(selected, templatePictures(), text, preview);
     QString error;
-    if (!writeBitmapFile(path, preview.image(), &error))
+    if (!writeImageFile(path, preview.image(), ImageFormat::Bmp, &error))
         qFatal("%s", qPrintable(error));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -437,6 +438,22 @@ void CommandLineTest::helpAndVersion()
         QVERIFY2(help.out.contains(QLatin1String(option)), option);
     QVERIFY(help.out.contains(QStringLiteral("N<TAB>TEXT<TAB>NAME")));
     QVERIFY(folderEntries().isEmpty());
+}
+
+void CommandLineTest::helpAndErrorsListTheFormats()
+{
+    const Run help = run({"--help"});
+    QCOMPARE(help.out.count(QStringLiteral("[--format bmp|png]")), 2);
+    QVERIFY(help.out.contains(QStringLiteral("--format bmp|png")));
+    QVERIFY(help.out.contains(QStringLiteral("File format: bmp (default) or png.")));
+    QVERIFY(help.out.contains(QStringLiteral("follows --format (default bmp)")));
+
+    const Run unknown =
+        run({"--template", "1", "--text", "A", "--output", path("b"), "--format", "tiff"});
+    QCOMPARE(unknown.status, kExitUsage);
+    QVERIFY2(unknown.err.startsWith(
+                 QStringLiteral("corvane-button: unknown format \"tiff\"; use bmp or png\n")),
+             qPrintable(unknown.err));
 }
 
 QTEST_MAIN(CommandLineTest)

@@ -1,5 +1,5 @@
-#include "bmpwriter.h"
 #include "composer.h"
+#include "imageformat.h"
 
 #include <QtTest>
 
@@ -96,7 +96,7 @@ void RendererProcessTest::rendersWithoutADisplay()
     QCOMPARE(r.status, 0);
     QCOMPARE(r.err, QByteArray());
     QVERIFY(readAll(path(QStringLiteral("start.bmp"))) ==
-            encodeBmp(composeButtonImage(11, QStringLiteral("ABCDE"))));
+            encodeImage(composeButtonImage(11, QStringLiteral("ABCDE")), ImageFormat::Bmp));
 }
 
 void RendererProcessTest::exitStatuses_data()
@@ -134,7 +134,7 @@ void RendererProcessTest::readsTheListFromAPipe()
     QCOMPARE(r.err, QByteArray());
     QCOMPARE(entries(), QStringList({"a.bmp", "b.bmp"}));
     QVERIFY(readAll(path(QStringLiteral("b.bmp"))) ==
-            encodeBmp(composeButtonImage(5, QStringLiteral("ABCDE"))));
+            encodeImage(composeButtonImage(5, QStringLiteral("ABCDE")), ImageFormat::Bmp));
 }
 
 void RendererProcessTest::failedWriteKeepsTheExistingFile_data()

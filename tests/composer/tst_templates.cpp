@@ -1,5 +1,5 @@
-#include "bmpwriter.h"
 #include "composer.h"
+#include "imageformat.h"
 #include "templates.h"
 
 #include <QtEndian>
@@ -111,7 +111,7 @@ void TemplatesTest::storedFormHeader()
     QFETCH(int, size);
     QFETCH(qint64, value);
     for (int i = 0; i < kTemplateCount; ++i) {
-        const QByteArray bmp = encodeBmp(templatePictures()[i]);
+        const QByteArray bmp = encodeImage(templatePictures()[i], ImageFormat::Bmp);
         QCOMPARE(bmp.size(), 4838);
         QCOMPARE(bmp.left(2), QByteArray("BM"));
         const uchar *field = reinterpret_cast<const uchar *>(bmp.constData()) + offset;
@@ -124,7 +124,7 @@ void TemplatesTest::storedFormHeader()
 void TemplatesTest::storedFormPixelsAndPadding()
 {
     for (int i = 0; i < kTemplateCount; ++i) {
-        const QByteArray bmp = encodeBmp(templatePictures()[i]);
+        const QByteArray bmp = encodeImage(templatePictures()[i], ImageFormat::Bmp);
         const TemplateColour &c = kTemplateColours[i];
         for (int stored = 0; stored < 23; ++stored) {
             const int y = 22 - stored; // first stored row is the bottom one
@@ -148,7 +148,8 @@ void TemplatesTest::initialPreviewIsTemplateZero()
 {
     const PictureBox preview = makeButtonPictureBox();
     QCOMPARE(preview.image(), templatePictures()[0]);
-    QCOMPARE(encodeBmp(preview.image()), encodeBmp(makeTemplate(0)));
+    QCOMPARE(encodeImage(preview.image(), ImageFormat::Bmp),
+             encodeImage(makeTemplate(0), ImageFormat::Bmp));
 }
 
 QTEST_MAIN(TemplatesTest)

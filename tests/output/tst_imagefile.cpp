@@ -1,6 +1,5 @@
-#include "bitmapfile.h"
-#include "bmpwriter.h"
 #include "composer.h"
+#include "imagefile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,12 +9,14 @@
 
 using namespace corvane;
 
-class BitmapFileTest : public QObject {
+class ImageFileTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void writesTheBitmapWhateverTheName_data();
-    void writesTheBitmapWhateverTheName();
+    void formatNames_data();
+    void formatNames();
+    void writesTheFormatWhateverTheName_data();
+    void writesTheFormatWhateverTheName();
     void failureLeavesEverythingAsItWas_data();
     void failureLeavesEverythingAsItWas();
     void fullDiskKeepsTheOldFile();
@@ -30,57 +31,98 @@ private:
     const QImage m_image = composeButtonImage(8, QStringLiteral("OK"));
 };
 
-QByteArray BitmapFileTest::read(const QString &file)
+QByteArray ImageFileTest::read(const QString &file)
 {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void BitmapFileTest::write(const QString &file, const QByteArray &bytes)
+void ImageFileTest::write(const QString &file, const QByteArray &bytes)
 {
     QFile f(file);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-QStringList BitmapFileTest::entries() const
+QStringList ImageFileTest::entries() const
 {
     return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-void BitmapFileTest::init()
+void ImageFileTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
-void BitmapFileTest::writesTheBitmapWhateverTheName_data()
+void ImageFileTest::formatNames_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("existing");
-    QTest::newRow("bmp") << QStringLiteral("button.bmp") << false;
-    QTest::newRow("no extension") << QStringLiteral("button") << false;
-    QTest::newRow("other extension") << QStringLiteral("button.png") << false;
-    QTest::newRow("japanese name") << QStringLiteral("ボタン.BMP") << false;
-    QTest::newRow("replaces existing") << QStringLiteral("old.bmp") << true;
+    QTest::addColumn<int>("format"); // -1: not a format
+    QTest::newRow("bmp") << QStringLiteral("bmp") << int(ImageFormat::Bmp);
+    QTest::newRow("BMP") << QStringLiteral("BMP") << int(ImageFormat::Bmp);
+    QTest::newRow("png") << QStringLiteral("png") << int(ImageFormat::Png);
+    QTest::newRow("Png") << QStringLiteral("Png") << int(ImageFormat::Png);
+    QTest::newRow("empty") << QString() << -1;
+    QTest::newRow("jpg") << QStringLiteral("jpg") << -1;
+    QTest::newRow("leading blank") << QStringLiteral(" bmp") << -1;
+    QTest::newRow("trailing blank") << QStringLiteral("png ") << -1;
+    QTest::newRow("with dot") << QStringLiteral(".png") << -1;
+    QTest::newRow("prefix") << QStringLiteral("bm") << -1;
 }
 
-void BitmapFileTest::writesTheBitmapWhateverTheName()
+void ImageFileTest::formatNames()
 {
     QFETCH(QString, name);
+    QFETCH(int, format);
+    const std::optional<ImageFormat> parsed = imageFormatFromName(name);
+    QCOMPARE(parsed ? int(*parsed) : -1, format);
+    if (parsed)
+        QCOMPARE(QString(imageFormatName(*parsed)), name.toLower());
+}
+
+void ImageFileTest::writesTheFormatWhateverTheName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<ImageFormat>("format");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QByteArray>("signature");
+    const QByteArray bmp("BM");
+    const QByteArray png("\x89PNG\r\n\x1a\n");
+    QTest::newRow("bmp") << QStringLiteral("button.bmp") << ImageFormat::Bmp << false << bmp;
+    QTest::newRow("no extension") << QStringLiteral("button") << ImageFormat::Bmp << false << bmp;
+    QTest::newRow("other extension")
+        << QStringLiteral("button.png") << ImageFormat::Bmp << false << bmp;
+    QTest::newRow("japanese name")
+        << QStringLiteral("ボタン.BMP") << ImageFormat::Bmp << false << bmp;
+    QTest::newRow("replaces existing")
+        << QStringLiteral("old.bmp") << ImageFormat::Bmp << true << bmp;
+    QTest::newRow("png") << QStringLiteral("button.png") << ImageFormat::Png << false << png;
+    QTest::newRow("png named bmp")
+        << QStringLiteral("button.bmp") << ImageFormat::Png << true << png;
+}
+
+void ImageFileTest::writesTheFormatWhateverTheName()
+{
+    QFETCH(QString, name);
+    QFETCH(ImageFormat, format);
     QFETCH(bool, existing);
+    QFETCH(QByteArray, signature);
     if (existing)
         write(path(name), QByteArray(10000, 'x'));
     QString error;
-    QVERIFY(writeBitmapFile(path(name), m_image, &error));
+    QVERIFY(writeImageFile(path(name), m_image, format, &error));
     QVERIFY(error.isEmpty());
     const QByteArray bytes = read(path(name));
-    QCOMPARE(bytes.size(), 4838);
-    QCOMPARE(bytes, encodeBmp(m_image));
+    QVERIFY(bytes.startsWith(signature));
+    if (format == ImageFormat::Bmp)
+        QCOMPARE(bytes.size(), 4838);
+    // The file holds the image exactly, read back by content, never by name.
+    QCOMPARE(QImage::fromData(bytes).convertToFormat(m_image.format()), m_image);
     QCOMPARE(entries(), QStringList{name});
 }
 
-void BitmapFileTest::failureLeavesEverythingAsItWas_data()
+void ImageFileTest::failureLeavesEverythingAsItWas_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
@@ -93,7 +135,7 @@ void BitmapFileTest::failureLeavesEverythingAsItWas_data()
     QTest::newRow("empty name") << QString() << QStringLiteral("ファイル名が空です。");
 }
 
-void BitmapFileTest::failureLeavesEverythingAsItWas()
+void ImageFileTest::failureLeavesEverythingAsItWas()
 {
     QFETCH(QString, name);
     QFETCH(QString, reason);
@@ -101,7 +143,7 @@ void BitmapFileTest::failureLeavesEverythingAsItWas()
     write(path(QStringLiteral("keep.bmp")), "the previous button");
     const QString target = name.isEmpty() ? QString() : path(name);
     QString error;
-    QVERIFY(!writeBitmapFile(target, m_image, &error));
+    QVERIFY(!writeImageFile(target, m_image, ImageFormat::Bmp, &error));
     QVERIFY2(error.contains(reason), qPrintable(error));
     if (!name.isEmpty())
         QVERIFY2(error.contains(QDir::toNativeSeparators(target)), qPrintable(error));
@@ -109,7 +151,7 @@ void BitmapFileTest::failureLeavesEverythingAsItWas()
     QCOMPARE(entries(), QStringList({QStringLiteral("folder"), QStringLiteral("keep.bmp")}));
 }
 
-void BitmapFileTest::fullDiskKeepsTheOldFile()
+void ImageFileTest::fullDiskKeepsTheOldFile()
 {
     write(path(QStringLiteral("keep.bmp")), "the previous button");
     // A 1 KiB file size limit fails the 4838-byte write part way, as a full disk would.
@@ -120,7 +162,8 @@ void BitmapFileTest::fullDiskKeepsTheOldFile()
     small.rlim_cur = 1024;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    const bool written = writeBitmapFile(path(QStringLiteral("keep.bmp")), m_image, &error);
+    const bool written =
+        writeImageFile(path(QStringLiteral("keep.bmp")), m_image, ImageFormat::Bmp, &error);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -130,5 +173,5 @@ void BitmapFileTest::fullDiskKeepsTheOldFile()
     QCOMPARE(entries(), QStringList{QStringLiteral("keep.bmp")});
 }
 
-QTEST_MAIN(BitmapFileTest)
-#include "tst_bitmapfile.moc"
+QTEST_MAIN(ImageFileTest)
+#include "tst_imagefile.moc"

@@ -1,6 +1,4 @@
-#include "bitmapfile.h"
-
-#include "bmpwriter.h"
+#include "imagefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,9 +59,10 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     return true;
 }
 
-bool writeBitmapFile(const QString &path, const QImage &image, QString *errorMessage)
+bool writeImageFile(const QString &path, const QImage &image, ImageFormat format,
+                    QString *errorMessage)
 {
-    const QByteArray bytes = encodeBmp(image);
+    const QByteArray bytes = encodeImage(image, format);
     if (bytes.isEmpty()) {
         if (errorMessage)
             *errorMessage = QStringLiteral("「%1」に保存できませんでした。\n画像を変換できません。")

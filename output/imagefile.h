@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imageformat.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -11,7 +13,8 @@ namespace corvane {
 // that names the file and the reason.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *errorMessage);
 
-// The image as a 24-bit Windows bitmap at `path`, whatever its extension.
-bool writeBitmapFile(const QString &path, const QImage &image, QString *errorMessage);
+// The image encoded as `format` and written atomically to `path`, whatever its extension.
+bool writeImageFile(const QString &path, const QImage &image, ImageFormat format,
+                    QString *errorMessage);
 
 } // namespace corvane
