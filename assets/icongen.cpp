@@ -1,12 +1,16 @@
 // Build-time tool: turns the text pixel map into the ICO file, the bare image that the Windows
-// resource script embeds, and the PNG that desktop icon themes need.
+// resource script embeds, and the PNGs that desktop icon themes need: the design itself and,
+// for the larger sizes menus and software centres ask for, copies blown up by whole factors.
 #include "iconmap.h"
 
 #include <QImage>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,13 +22,16 @@ bool writeBytes(const char *path, const std::uint8_t *data, std::size_t size)
     return static_cast<bool>(out);
 }
 
-QImage toImage(const corvane::icon::Pixels &pixels)
+// Each design pixel becomes a `factor` x `factor` block, so the larger icons stay as crisp as
+// the 32 x 32 one.
+QImage toImage(const corvane::icon::Pixels &pixels, int factor)
 {
     using namespace corvane::icon;
-    QImage image(kSize, kSize, QImage::Format_ARGB32);
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
-            const int entry = pixels[y * kSize + x];
+    const int side = kSize * factor;
+    QImage image(side, side, QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const int entry = pixels[(y / factor) * kSize + x / factor];
             if (entry == kTransparent) {
                 image.setPixel(x, y, qRgba(0, 0, 0, 0));
             } else {
@@ -40,9 +47,20 @@ QImage toImage(const corvane::icon::Pixels &pixels)
 
 int main(int argc, char *argv[])
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s MAP.txt OUT.ico OUT-IMAGE.bin OUT.png\n", argv[0]);
+    if (argc < 5 || argc % 2 == 0) {
+        std::fprintf(stderr, "usage: %s MAP.txt OUT.ico OUT-IMAGE.bin OUT.png [SIZE OUT.png]...\n",
+                     argv[0]);
         return 2;
+    }
+    // The further PNGs, each of a whole multiple of the design's size.
+    std::vector<std::pair<int, const char *>> scaled;
+    for (int i = 5; i < argc; i += 2) {
+        const int size = std::atoi(argv[i]);
+        if (size < corvane::icon::kSize || size % corvane::icon::kSize != 0) {
+            std::fprintf(stderr, "%s: not a whole multiple of %d\n", argv[i], corvane::icon::kSize);
+            return 2;
+        }
+        scaled.emplace_back(size / corvane::icon::kSize, argv[i + 1]);
     }
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
@@ -63,9 +81,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot write %s or %s\n", argv[2], argv[3]);
         return 1;
     }
-    if (!toImage(pixels).save(QString::fromLocal8Bit(argv[4]), "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", argv[4]);
-        return 1;
+    scaled.emplace(scaled.begin(), 1, argv[4]);
+    for (const auto &[factor, path] : scaled) {
+        if (!toImage(pixels, factor).save(QString::fromLocal8Bit(path), "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", path);
+            return 1;
+        }
     }
     return 0;
 }

@@ -7,7 +7,8 @@ run_packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins qt6-translation
     fonts-bebas-neue fonts-ipafont-gothic)
 test_packages=("${run_packages[@]}" cups printer-driver-cups-pdf poppler-utils
     xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev
-    g++-mingw-w64-x86-64 wine64 hyperfine desktop-file-utils libxcb-damage0-dev)
+    g++-mingw-w64-x86-64 wine64 hyperfine desktop-file-utils libxcb-damage0-dev
+    dpkg-dev lintian appstream)
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;
@@ -19,10 +20,16 @@ missing=()
 for pkg in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+if [ ${#missing[@]} -eq 0 ]; then
+    # The package test resolves the .deb's dependencies against apt's lists, so they must exist.
+    if [ "${1:-run}" = test ] && ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
+        "${sudo[@]}" apt-get update -qq
+    fi
+    exit 0
+fi
 echo "Installing: ${missing[*]}" >&2
 "${sudo[@]}" apt-get update -qq
 # policy-rc.d-style environments never start cupsd from the package; the tests start their own.

@@ -1,0 +1,41 @@
+# Packages of the installed tree, made with CPack: `cmake --build <build> --target package`.
+# What every generator shares stands here; each generator's own settings are added when cpack
+# runs, in generators.cmake.
+
+set(CORVANE_PACKAGE_NAME corvane-button-editor)
+
+# Debian wants its copyright and changelog beside every package's documentation.
+if(UNIX AND NOT APPLE)
+    set(CORVANE_PACKAGE_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${CORVANE_PACKAGE_NAME})
+    find_program(CORVANE_GZIP gzip REQUIRED)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in
+                   ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+    add_custom_command(
+        OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+        COMMAND ${CORVANE_GZIP} -9n -c ${PROJECT_BINARY_DIR}/packaging/changelog
+                > ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+        DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog
+        COMMENT "Compressing the changelog")
+    add_custom_target(corvane_package_changelog ALL
+        DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
+                  ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+            DESTINATION ${CORVANE_PACKAGE_DOCDIR})
+endif()
+
+set(CPACK_PACKAGE_NAME ${CORVANE_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+set(CPACK_PACKAGE_VENDOR "ころもち")
+set(CPACK_PACKAGE_CONTACT "ころもち <koromochi@example.jp>")
+set(CPACK_PACKAGE_HOMEPAGE_URL ${CORVANE_HOMEPAGE})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Button graphic editor with a command-line renderer")
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+# Debug information stays in the build tree; users get the programs only.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/generators.cmake)
+
+if(UNIX AND NOT APPLE)
+    set(CPACK_GENERATOR DEB)
+endif()
+
+include(CPack)

@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# Checks of the Debian package, one per CTest test: checks.sh CHECK DEB_DIR [ARGUMENTS...].
+#   build DEB_DIR CPACK CPACK_CONFIG    makes the package from the build into DEB_DIR
+#   lintian DEB_DIR                     no lintian errors or warnings
+#   contents DEB_DIR CONTENTS VERSION   the files, their modes, the fields, apt can install it
+#   metadata DEB_DIR VERSION            metainfo, desktop entry, icons, copyright
+#   manpages DEB_DIR                    each page lists the options its program takes
+#   programs DEB_DIR BUILD_RENDERER     the extracted programs run
+#   title DEB_DIR                       the extracted editor shows its title on an X server
+# Nothing is installed on the machine: the programs run from a folder the package is unpacked
+# into, and apt only simulates the installation.
+set -euo pipefail
+
+check=$1
+deb_dir=$2
+shift 2
+work=$(mktemp -d)
+# The helpers that start an X server and stop what was started.
+source "$(dirname "$0")/../../scripts/services.sh"
+trap 'stop_services; rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+the_package() {
+    local debs=("$deb_dir"/*.deb)
+    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package in $deb_dir"
+    echo "${debs[0]}"
+}
+
+# Unpacks the package into $work/root, and gives its programs a fresh user to run as.
+unpack() {
+    dpkg-deb -x "$(the_package)" "$work/root"
+    export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
+    mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
+check_build() {
+    local cpack=$1 config=$2
+    rm -rf "$deb_dir"
+    "$cpack" --config "$config" -G DEB -B "$deb_dir" >"$work/cpack.log" 2>&1 ||
+        { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+    the_package >/dev/null
+}
+
+check_lintian() {
+    local status=0
+    # Information tags are shown but pass. Run as root, lintian says it would rather not be.
+    lintian --display-info --fail-on error,warning "$(the_package)" >"$work/lintian.log" 2>&1 || status=$?
+    grep -v 'running with root privileges is not recommended' "$work/lintian.log" >&2 || true
+    [ "$status" -eq 0 ] || fail "lintian reports errors or warnings"
+}
+
+check_contents() {
+    local contents=$1 version=$2 deb listing
+    deb=$(the_package)
+    [ "$(basename "$deb")" = "corvane-button-editor_${version}_$(dpkg --print-architecture).deb" ] ||
+        fail "package file named $(basename "$deb")"
+
+    listing=$(dpkg-deb -c "$deb")
+    diff -u <(grep -v '^#' "$contents") <(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | sort) ||
+        fail "the package's files differ from $contents"
+    # Owned by root; programs executable, everything else plain readable files.
+    awk '$2 != "root/root" ||
+         ($1 ~ /^d/ && $1 != "drwxr-xr-x") ||
+         ($1 !~ /^d/ && $6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x") ||
+         ($1 !~ /^d/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--")' <<<"$listing" >"$work/odd"
+    [ ! -s "$work/odd" ] || { cat "$work/odd" >&2; fail "wrong owners or modes"; }
+
+    field() { dpkg-deb -f "$deb" "$1"; }
+    [ "$(field Package)" = corvane-button-editor ] || fail "Package: $(field Package)"
+    [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+    [ "$(field Section)" = graphics ] || fail "Section: $(field Section)"
+    [ -n "$(field Installed-Size)" ] || fail "no Installed-Size"
+    # Libraries as dpkg-shlibdeps found them, and what the linker cannot see: the captions'
+    # font and Qt's platform plugins (X11's is part of libqt6gui6, Wayland's is not).
+    local depends package
+    depends=$(field Depends | tr ',' '\n' | sed -E 's/^ *//; s/ .*//')
+    for package in libqt6core6 libqt6widgets6 libqt6gui6 fonts-ipafont-gothic qt6-wayland; do
+        grep -qx "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"
+    done
+    # The synopsis in English; a paragraph of the long description in Japanese.
+    local description
+    description=$(field Description)
+    [[ "${description%%$'\n'*}" == "Button graphic editor"* ]] || fail "synopsis: ${description%%$'\n'*}"
+    grep -q 'ボタン画像エディタ' <<<"$description" || fail "no Japanese description"
+
+    # Every dependency can be had from the configured archives; nothing is really installed.
+    (cd "$(dirname "$deb")" && apt-get install --simulate -q "./$(basename "$deb")") \
+        >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt cannot install the package"; }
+    grep -q '^Conf corvane-button-editor ' "$work/apt.log" ||
+        { cat "$work/apt.log" >&2; fail "apt would not configure the package"; }
+}
+
+check_metadata() {
+    local version=$1 share metainfo desktop
+    unpack
+    share=$work/root/usr/share
+    metainfo=$(echo "$share"/metainfo/*.metainfo.xml)
+    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $metainfo"
+    grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+    # Software centres find the program through the desktop entry the metainfo names.
+    desktop=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
+    [ -f "$share/applications/$desktop" ] || fail "the launchable $desktop is not in the package"
+    local out
+    out=$(desktop-file-validate "$share/applications/$desktop" 2>&1) && [ -z "$out" ] ||
+        fail "desktop-file-validate: $out"
+
+    # Every size is the 32 x 32 design with each pixel blown up to a square, nothing smoothed.
+    local base=$share/icons/hicolor/32x32/apps/corvane-button-editor.png size icon
+    [ "$(identify -format '%wx%h' "$base")" = 32x32 ] || fail "the 32 x 32 icon is not 32 x 32"
+    for size in 64 128 256; do
+        icon=$share/icons/hicolor/${size}x${size}/apps/corvane-button-editor.png
+        [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "$icon: wrong size"
+        convert "$base" -sample "${size}x${size}" "PNG32:$work/expected-$size.png"
+        compare -metric AE "$work/expected-$size.png" "$icon" null: 2>"$work/ae" ||
+            fail "$icon is not the design scaled by $((size / 32)): $(cat "$work/ae") pixels differ"
+    done
+
+    # Machine-readable copyright: every licence that a Files stanza names is given in full,
+    # the embedded font's among them.
+    local copyright=$share/doc/corvane-button-editor/copyright licence
+    head -n 1 "$copyright" |
+        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "copyright is not in the machine-readable format"
+    awk '/^Files:/ { files = 1 } /^$/ { files = 0 } files && /^License:/ { print $2 }' \
+        "$copyright" | sort -u >"$work/licences"
+    grep -qx 'OFL-1.1' "$work/licences" || fail "copyright does not name Bebas Neue's OFL-1.1"
+    while read -r licence; do
+        [[ "$(grep -A1 -x "License: $licence" "$copyright")" == *$'\n '* ]] ||
+            fail "copyright has no text of $licence"
+    done <"$work/licences"
+}
+
+# The option names a manual page mentions, as written in its troff source (\-\-name).
+page_options() {
+    zcat "$1" | grep -oE '(^|[ ("[])(\\-){1,2}[a-z]([a-z]|\\-)*' | sed -E 's/^[ ("[]//; s/\\-/-/g' |
+        sort -u
+}
+
+# The names of the entries of the page's OPTIONS section.
+page_option_entries() {
+    zcat "$1" | awk '/^\.SH/ { options = ($2 == "OPTIONS") } options && tag { print } { tag = options && /^\.TP/ }' |
+        grep -oE '(\\-){1,2}[a-z]([a-z]|\\-)*' | sed 's/\\-/-/g' | sort -u
+}
+
+check_manpages() {
+    local man=$work/root/usr/share/man/man1 bin=$work/root/usr/bin
+    unpack
+    # corvane-button: the page lists exactly the options --help shows, and mentions no other.
+    "$bin/corvane-button" --help | sed -n '/^Options:/,$p' | grep '^  -' |
+        sed -E 's/^  //; s/  .*//' | grep -oE -- '--?[a-z][a-z-]*' | sort -u >"$work/accepted"
+    [ -s "$work/accepted" ] || fail "corvane-button --help lists no options"
+    diff -u "$work/accepted" <(page_option_entries "$man/corvane-button.1.gz") ||
+        fail "corvane-button(1) lists other options than corvane-button --help"
+    page_options "$man/corvane-button.1.gz" | comm -23 - "$work/accepted" >"$work/unknown"
+    [ ! -s "$work/unknown" ] || fail "corvane-button(1) mentions options it does not take: $(cat "$work/unknown")"
+
+    # corvane-button-editor takes no options of its own: its page lists none, and names only
+    # Qt's -platform, which the programs check below starts the editor with.
+    [ -z "$(page_option_entries "$man/corvane-button-editor.1.gz")" ] ||
+        fail "corvane-button-editor(1) lists options of its own"
+    diff -u <(echo -platform) <(page_options "$man/corvane-button-editor.1.gz") ||
+        fail "corvane-button-editor(1) mentions options beyond -platform"
+}
+
+check_programs() {
+    local build_renderer=$1 bin=$work/root/usr/bin
+    unpack
+    # The packaged renderer draws the start-up button exactly as the build tree's does.
+    "$bin/corvane-button" --template 11 --text ABCDE --output "$work/packaged.bmp"
+    "$build_renderer" --template 11 --text ABCDE --output "$work/built.bmp"
+    cmp "$work/built.bmp" "$work/packaged.bmp" || fail "the packaged renderer draws another button"
+
+    # The editor starts on the offscreen platform, chosen by Qt's option, and keeps running:
+    # it treats --help as no option of its own, so it does not print help and leave.
+    env -u QT_QPA_PLATFORM "$bin/corvane-button-editor" -platform offscreen --help \
+        </dev/null >"$work/editor.log" 2>&1 &
+    local editor=$!
+    CORVANE_SERVICE_PIDS+=("$editor")
+    sleep 3
+    kill -0 "$editor" 2>/dev/null || { cat "$work/editor.log" >&2; fail "the editor did not stay up"; }
+    ! grep -qi 'usage\|could not\|cannot' "$work/editor.log" ||
+        { cat "$work/editor.log" >&2; fail "the editor complained at start"; }
+}
+
+check_title() {
+    local bin=$work/root/usr/bin
+    unpack
+    if [ -n "${CORVANE_TEST_DISPLAY:-}" ]; then
+        export DISPLAY=$CORVANE_TEST_DISPLAY
+    else
+        start_private_xvfb "$work" || fail "no X server"
+        CORVANE_SERVICE_PIDS+=("$XVFB_PID")
+    fi
+    QT_QPA_PLATFORM=xcb "$bin/corvane-button-editor" </dev/null >"$work/editor.log" 2>&1 &
+    local editor=$!
+    CORVANE_SERVICE_PIDS+=("$editor")
+    wait_for_windows "$editor" '^Corvane Button Editor$' >/dev/null ||
+        { cat "$work/editor.log" >&2; fail "the packaged editor showed no window titled Corvane Button Editor"; }
+}
+
+"check_$check" "$@"
