@@ -68,8 +68,14 @@ constexpr int kOptionWidth = 255;
 constexpr int kOptionHeight = 330;
 constexpr int kPicture2Width = 1065;
 constexpr int kPicture2Height = 375;
+static_assert(kOptionLeft.size() == kPictureLeft.size());
+// The frame has room for these rows and columns and no more: another number of templates
+// needs a layout of its own, not options placed outside the frame or left unmade.
+static_assert(kTemplateCount == kChooserRows * int(kOptionLeft.size()),
+              "the template chooser is laid out for another number of templates");
 
 constexpr int kDefaultTemplate = 11;
+static_assert(kDefaultTemplate < kTemplateCount);
 const QString kDefaultText = QStringLiteral("ABCDE");
 const QString kRunningTitle = QStringLiteral("Corvane Button Editor");
 

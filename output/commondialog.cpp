@@ -1,10 +1,35 @@
 #include "commondialog.h"
 
 #include <QFileDialog>
+#include <QSettings>
+
+#include <mutex>
 
 namespace corvane {
 
-CommonDialog::CommonDialog() = default;
+namespace {
+
+// Qt's file dialog keeps its history, last folder and view in the "QtProject" settings and
+// reads them back at the next start. The component keeps its file name for the run only, so
+// those settings go to a folder that can be neither read nor created: one under a file.
+void keepNoSettings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QString nowhere = QStringLiteral("/dev/null");
+        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+            QSettings::setPath(format, QSettings::UserScope, nowhere);
+            QSettings::setPath(format, QSettings::SystemScope, nowhere);
+        }
+    });
+}
+
+} // namespace
+
+CommonDialog::CommonDialog()
+{
+    keepNoSettings();
+}
 
 QStringList CommonDialog::nameFilters() const
 {
@@ -37,6 +62,8 @@ std::optional<QString> CommonDialog::runSaveDialog(QWidget *owner) const
 {
     QFileDialog dialog(owner);
     configureSaveDialog(dialog);
+    // Blocks its owner only: the About dialog has no owner and keeps answering meanwhile.
+    dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

@@ -20,6 +20,8 @@ public:
     using Chooser = std::function<std::optional<QString>(QWidget *owner, const QString &initialPath,
                                                          const QStringList &nameFilters)>;
 
+    // Also keeps Qt's file dialog from storing or reading settings of its own: nothing of a
+    // run outlasts it but the file the user saves.
     CommonDialog();
 
     // "description|pattern|description|pattern|...", a pattern holding one or more
@@ -36,8 +38,8 @@ public:
     void setFileName(const QString &path) { m_fileName = path; }
     const QString &fileName() const { return m_fileName; }
 
-    // Shows a modal save dialog owned by `owner`. Returns false when it is cancelled, and
-    // then the file name stays as it was.
+    // Shows a save dialog owned by `owner` and modal to it alone. Returns false when it is
+    // cancelled, and then the file name stays as it was.
     bool showSave(QWidget *owner);
 
     // Replaces Qt's dialog, so that tests decide without a modal loop.

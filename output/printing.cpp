@@ -14,6 +14,11 @@ namespace {
 
 // The button's natural size follows a 96 dpi screen: 15 twips a pixel, 1035 x 345 twips.
 constexpr qreal kScreenDpi = 96;
+// How long a print server may take to accept a connection before it counts as unreachable.
+constexpr int kConnectTimeoutMs = 5000;
+
+const QString kServiceUnreachable = QStringLiteral("印刷サービスに接続できません。");
+const QString kNoDefault = QStringLiteral("既定のプリンタが設定されていません。");
 
 bool fail(const QString &reason, QString *errorMessage)
 {
@@ -25,6 +30,11 @@ bool fail(const QString &reason, QString *errorMessage)
 QString unavailable(const QString &printerName)
 {
     return QStringLiteral("プリンタ「%1」を使用できません。").arg(printerName);
+}
+
+QString refusesJobs(const QString &printerName)
+{
+    return QStringLiteral("プリンタ「%1」は印刷ジョブを受け付けていません。").arg(printerName);
 }
 
 QString serviceError(const QString &detail)
@@ -41,18 +51,66 @@ QString deviceName(const QPrinter &printer)
     return QDir::toNativeSeparators(printer.outputFileName());
 }
 
+bool serviceReachable()
+{
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                kConnectTimeoutMs, nullptr);
+    if (!http)
+        return false;
+    httpClose(http);
+    return true;
+}
+
+// Why there is no default queue to print on: no server to ask, a default that names a
+// queue the server does not have, or no default at all.
+QString missingDefaultReason()
+{
+    if (!serviceReachable())
+        return kServiceUnreachable;
+    if (const char *named = cupsGetDefault2(CUPS_HTTP_DEFAULT)) {
+        const QString name = QString::fromLocal8Bit(named);
+        if (cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, named, nullptr))
+            cupsFreeDests(1, dest);
+        else
+            return QStringLiteral("既定のプリンタ「%1」が見つかりません。").arg(name);
+    }
+    return kNoDefault;
+}
+
+// What keeps the default queue from printing now, or nothing when it is ready. Qt reports
+// an unreachable service and a missing default alike as no printer, and would leave a job
+// on a stopped queue without a word; libcups tells these apart.
+QString defaultQueueFault()
+{
+    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!dest)
+        return missingDefaultReason();
+    const QString name = QString::fromLocal8Bit(dest->name);
+    const auto option = [dest](const char *key) {
+        return QByteArray(cupsGetOption(key, dest->num_options, dest->options));
+    };
+    const bool accepting = option("printer-is-accepting-jobs") != "false";
+    const bool stopped = option("printer-state").toInt() == IPP_PSTATE_STOPPED;
+    cupsFreeDests(1, dest);
+    if (!accepting)
+        return refusesJobs(name);
+    if (stopped)
+        return QStringLiteral("プリンタ「%1」は停止しています。").arg(name);
+    return {};
+}
+
 } // namespace
 
 bool printImage(const QImage &image, QString *errorMessage)
 {
+    const QString fault = defaultQueueFault();
+    if (!fault.isEmpty())
+        return fail(fault, errorMessage);
     // Without a default queue QPrinter would quietly pick the first one, or a PDF file
     // engine with no file; neither is the default printer.
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull())
-        return fail(QStringLiteral("プリンタが設定されていません。"), errorMessage);
-    // A stopped queue would hold the job without a word to the user.
-    if (info.state() == QPrinter::Error || info.state() == QPrinter::Aborted)
-        return fail(unavailable(info.printerName()), errorMessage);
+        return fail(kNoDefault, errorMessage);
 
     QPrinter printer(info, QPrinter::HighResolution);
     // The name the print queue shows, and the file name cups-pdf gives the page.
@@ -64,10 +122,17 @@ bool printImage(const QImage &image, QString *errorMessage)
     if (!paintImagePage(printer, image, errorMessage))
         return false;
     // Qt hands the finished page to CUPS as the last step of the painting's end and drops
-    // the answer; CUPS keeps it for this thread.
-    if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
-        return fail(serviceError(QString::fromUtf8(cupsLastErrorString())), errorMessage);
-    return true;
+    // the answer; CUPS keeps it for this thread. The queue may have changed since the check.
+    switch (cupsLastError()) {
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        return fail(kServiceUnreachable, errorMessage);
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+        return fail(refusesJobs(info.printerName()), errorMessage);
+    default:
+        if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+            return fail(serviceError(QString::fromUtf8(cupsLastErrorString())), errorMessage);
+        return true;
+    }
 }
 
 bool paintImagePage(QPrinter &printer, const QImage &image, QString *errorMessage)
@@ -75,9 +140,7 @@ bool paintImagePage(QPrinter &printer, const QImage &image, QString *errorMessag
     QPainter painter;
     if (!painter.begin(&printer)) {
         const QString name = deviceName(printer);
-        return fail(name.isEmpty() ? QStringLiteral("プリンタが設定されていません。")
-                                   : unavailable(name),
-                    errorMessage);
+        return fail(name.isEmpty() ? kNoDefault : unavailable(name), errorMessage);
     }
     // Each pixel becomes a block of printer dots; smoothing would blur the button's edges,
     // and a lossy encoding would change its colours.

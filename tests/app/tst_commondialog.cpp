@@ -5,12 +5,18 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 using namespace corvane;
 
@@ -36,17 +42,68 @@ bool touch(const QString &path, const QByteArray &bytes = {})
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every entry under `path`, with the contents of its files.
+QStringList tree(const QString &path)
+{
+    QStringList entries;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        entries << entry + u' ' + QString::fromLatin1(readAll(entry).toBase64());
+    }
+    entries.sort();
+    return entries;
+}
+
+// Calls `step` with the modal save dialog each time the event loop runs inside it.
+class ModalDriver {
+public:
+    explicit ModalDriver(std::function<void(QFileDialog &)> step)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [step = std::move(step)] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+                step(*dialog);
+        });
+        m_timer.start(50);
+    }
+
+private:
+    QTimer m_timer;
+};
+
 } // namespace
 
 class CommonDialogTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    // First, before any dialog of this process has visited a folder of its own.
+    void dialogKeepsNoSettings();
     void filterBecomesFileTypes_data();
     void filterBecomesFileTypes();
     void dialogStartsFromTheFileName();
     void realDialogReturnsTheTypedNameWithoutQuestion();
     void cancelKeepsTheFileName();
+    void dialogBlocksItsOwnerOnly();
+
+private:
+    QTemporaryDir m_home;
 };
+
+void CommonDialogTest::initTestCase()
+{
+    // A home of the test's own, set before any dialog, since Qt finds its settings folder once.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".config"))));
+}
 
 void CommonDialogTest::filterBecomesFileTypes_data()
 {
@@ -191,6 +248,95 @@ void CommonDialogTest::cancelKeepsTheFileName()
     QVERIFY(!common.showSave(nullptr));
     QCOMPARE(common.fileName(), QStringLiteral("/tmp/last.bmp"));
     QCOMPARE(initials, QStringList{"/tmp/last.bmp"});
+}
+
+void CommonDialogTest::dialogBlocksItsOwnerOnly()
+{
+    CommonDialog common;
+    common.setFilter(QStringLiteral("ビットマップ (*.BMP)|*.bmp|"));
+    QWidget owner;
+    auto *ownerButton = new QPushButton(QStringLiteral("button"), &owner);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    // Like the About dialog: a window of its own, with no owner.
+    QDialog about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QSignalSpy ownerClicks(ownerButton, &QPushButton::clicked);
+    const QPoint onButton = ownerButton->geometry().center();
+
+    // Input goes through the window system's path, where a modal window blocks it.
+    bool tried = false;
+    ModalDriver driver([&](QFileDialog &dialog) {
+        if (!tried) {
+            tried = true;
+            QCOMPARE(dialog.windowModality(), Qt::WindowModal);
+            QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {}, onButton);
+            QTest::keyClick(about.windowHandle(), Qt::Key_Escape);
+        }
+        dialog.reject();
+    });
+    QVERIFY(!common.showSave(&owner));
+    QVERIFY(tried);
+    QCOMPARE(ownerClicks.count(), 0);
+    QVERIFY2(!about.isVisible(), "Escape did not reach the ownerless dialog");
+
+    // Once the save dialog is gone, the owner answers again.
+    QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {}, onButton);
+    QCOMPARE(ownerClicks.count(), 1);
+}
+
+void CommonDialogTest::dialogKeepsNoSettings()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // What an earlier run of a Qt program leaves in the home: the dialog's history, with the
+    // view state without which Qt ignores it.
+    const QString seededFolder = m_home.filePath(QStringLiteral("last-visited"));
+    QVERIFY(QDir().mkpath(seededFolder));
+    {
+        QSettings seed(m_home.filePath(QStringLiteral(".config/QtProject.conf")),
+                       QSettings::IniFormat);
+        seed.beginGroup(QStringLiteral("FileDialog"));
+        const QString url = QUrl::fromLocalFile(seededFolder).toString();
+        seed.setValue(QStringLiteral("history"), QStringList{url});
+        seed.setValue(QStringLiteral("lastVisited"), url);
+        seed.setValue(QStringLiteral("sidebarWidth"), 90);
+        QFileSystemModel model;
+        QTreeView view;
+        view.setModel(&model);
+        seed.setValue(QStringLiteral("treeViewHeader"), view.header()->saveState());
+    }
+    const QStringList homeBefore = tree(m_home.path());
+
+    // Saves twice through the real dialog, starting each time from no file name: the folder
+    // that an earlier run visited must show neither at the start nor in the history, and the
+    // first save must leave nothing for the second to read.
+    CommonDialog common;
+    common.setFilter(QStringLiteral("ビットマップ (*.BMP)|*.bmp|"));
+    QStringList folders; // where each showing started, and the folders in its history
+    ModalDriver driver([&](QFileDialog &dialog) {
+        folders << dialog.directory().path() << dialog.history();
+        auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!edit) {
+            dialog.reject();
+            return;
+        }
+        edit->setText(dir.filePath(QStringLiteral("button.bmp")));
+        static_cast<QDialog &>(dialog).accept(); // with the checks that Save runs
+    });
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(common.showSave(&owner));
+    common.setFileName({});
+    QVERIFY(common.showSave(&owner));
+
+    QVERIFY(!folders.isEmpty());
+    const QString seeded = QDir(seededFolder).canonicalPath();
+    for (const QString &folder : std::as_const(folders))
+        QVERIFY2(QDir(folder).canonicalPath() != seeded, "the dialog read an earlier run's folder");
+    QCOMPARE(tree(m_home.path()), homeBefore);
 }
 
 QTEST_MAIN(CommonDialogTest)

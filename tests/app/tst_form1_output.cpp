@@ -232,10 +232,9 @@ void Form1OutputTest::failedPrintTellsOnce()
 {
     const QImage before = m_form->buttonImage();
     click("Command5");
-    QCOMPARE(m_form->messages.size(), 1);
-    QVERIFY2(m_form->messages.first().startsWith(QStringLiteral("印刷できませんでした。\n")),
-             qPrintable(m_form->messages.first()));
-    QVERIFY(m_form->messages.first().size() > QStringLiteral("印刷できませんでした。\n").size());
+    // The print service is down, not the printer missing.
+    QCOMPARE(m_form->messages,
+             QStringList{QStringLiteral("印刷できませんでした。\n印刷サービスに接続できません。")});
     QCOMPARE(m_form->buttonImage(), before);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The About dialog in a real X server: opened from the menu bar, closed with Escape, opened
-# again, and then 終了 in the main window ends the program with both windows.
+# again and closed with Escape while 出力's save dialog blocks the main window, opened once
+# more, and then 終了 in the main window ends the program with both windows.
 # Usage: about_dialog.sh <editor executable>
 set -euo pipefail
 
@@ -32,8 +33,8 @@ else
     xvfb_pid=$XVFB_PID
 fi
 export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
+mkdir -m 700 "$XDG_RUNTIME_DIR" && mkdir "$HOME"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -75,6 +76,19 @@ xdotool key Escape
 wait_until_gone "$about_title" || fail "Escape did not close the About dialog"
 mains=$(find_windows "$main_title") || fail "the main window went away with the dialog"
 [ "$(wc -l <<<"$mains")" -eq 1 ] || fail "more than one main window: $(xargs <<<"$mains")"
+
+# The save dialog blocks the main window only: the About dialog, which has no owner, still
+# answers. 出力 (Command2) stands at 104, 184 in the client area and is 103 x 48 pixels.
+open_about
+xdotool mousemove --window "$main" $((104 + 51)) $((menu_height + 184 + 24)) click 1
+save=$(wait_for_window '^名前を付けて保存$') || fail "出力 did not open the save dialog"
+xdotool windowfocus --sync "$about"
+xdotool key Escape
+wait_until_gone "$about_title" || fail "the About dialog froze while the save dialog was open"
+find_windows '^名前を付けて保存$' >/dev/null || fail "Escape in the About dialog closed the save dialog"
+xdotool windowfocus --sync "$save"
+xdotool key Escape
+wait_until_gone '^名前を付けて保存$' || fail "Escape did not cancel the save dialog"
 
 open_about
 

@@ -38,7 +38,7 @@ else
 fi
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
-# A fresh user: no settings that Qt's dialog may have kept from other runs.
+# A fresh user, whose home must still be empty when the program ends.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir "$work/out" && cd "$work/out"
@@ -102,5 +102,8 @@ kill -0 "$editor_pid" 2>/dev/null && fail "終了 did not end the program"
 status=0
 wait "$editor_pid" || status=$?
 [ "$status" -eq 0 ] || fail "the editor ended with status $status"
+# A run keeps nothing: the saved file is all it leaves behind.
+left=$(cd "$HOME" && find . -mindepth 1)
+[ -z "$left" ] || fail "the run left files in its home: $(xargs <<<"$left")"
 
 echo "PASS"

@@ -39,7 +39,7 @@ public:
         UserDenied
     };
     Q_ENUM(Queue)
-    enum class Reason { Unavailable, NoPrinter, ServiceError };
+    enum class Reason { Stopped, RefusesJobs, DefaultMissing, ServiceError };
     Q_ENUM(Reason)
 
 private:
@@ -315,11 +315,11 @@ void TestCupsPrinting::unusablePrinterFails_data()
     QTest::addColumn<Queue>("queue");
     QTest::addColumn<Reason>("reason");
     // A stopped queue would keep the job without telling anyone.
-    QTest::newRow("stopped queue") << Queue::Stopped << Reason::Unavailable;
+    QTest::newRow("stopped queue") << Queue::Stopped << Reason::Stopped;
     // The default names a queue that is gone; Qt would quietly take the first queue instead.
-    QTest::newRow("default queue missing") << Queue::MissingDefault << Reason::NoPrinter;
+    QTest::newRow("default queue missing") << Queue::MissingDefault << Reason::DefaultMissing;
+    QTest::newRow("queue rejects jobs") << Queue::Rejecting << Reason::RefusesJobs;
     // The print service refuses the job itself; Qt does not pass its answer on.
-    QTest::newRow("queue rejects jobs") << Queue::Rejecting << Reason::ServiceError;
     QTest::newRow("user may not print") << Queue::UserDenied << Reason::ServiceError;
 }
 
@@ -335,11 +335,15 @@ void TestCupsPrinting::unusablePrinterFails()
     QString given;
     QVERIFY(!corvane::printImage(pdfcheck::distinctPixelImage(), &given));
     switch (reason) {
-    case Reason::Unavailable:
-        QCOMPARE(given, QStringLiteral("プリンタ「%1」を使用できません。").arg(name));
+    case Reason::Stopped:
+        QCOMPARE(given, QStringLiteral("プリンタ「%1」は停止しています。").arg(name));
         break;
-    case Reason::NoPrinter:
-        QCOMPARE(given, QStringLiteral("プリンタが設定されていません。"));
+    case Reason::RefusesJobs:
+        QCOMPARE(given,
+                 QStringLiteral("プリンタ「%1」は印刷ジョブを受け付けていません。").arg(name));
+        break;
+    case Reason::DefaultMissing:
+        QCOMPARE(given, QStringLiteral("既定のプリンタ「%1」が見つかりません。").arg(name));
         break;
     case Reason::ServiceError:
         // The service's own words follow in brackets.

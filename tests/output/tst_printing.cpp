@@ -7,8 +7,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cups/cups.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 // The page drawing on Qt's PDF file printer, and printing with no print service at all.
-// Nothing here talks to a real print server: the process points CUPS at a dead socket.
+// Nothing here talks to a real print server: the process points CUPS at servers that do not
+// answer.
 class TestPrinting : public QObject {
     Q_OBJECT
 
@@ -17,7 +25,8 @@ private slots:
     void pageHoldsImageAtOrigin_data();
     void pageHoldsImageAtOrigin();
     void unusableDeviceFails();
-    void noPrinterFails();
+    void unreachableServiceFails_data();
+    void unreachableServiceFails();
 
 private:
     QTemporaryDir work;
@@ -26,7 +35,7 @@ private:
 void TestPrinting::initTestCase()
 {
     QVERIFY(work.isValid());
-    // Before the first printer lookup: libcups reads the server once and keeps it.
+    // Before the first printer lookup, so that even that one finds no server.
     qputenv("CUPS_SERVER", QFile::encodeName(work.filePath(QStringLiteral("no-cupsd.sock"))));
     qunsetenv("LPDEST");
     qunsetenv("PRINTER");
@@ -101,18 +110,62 @@ void TestPrinting::unusableDeviceFails()
     QVERIFY(!QFile::exists(pdf));
 }
 
-void TestPrinting::noPrinterFails()
+namespace {
+
+// A local TCP port that nothing listens on: one the system just handed out and took back.
+int closedPort()
 {
-    // Would print for real if the dead socket had not taken; stop rather than do that.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        close(fd);
+    return port;
+}
+
+} // namespace
+
+void TestPrinting::unreachableServiceFails_data()
+{
+    QTest::addColumn<QByteArray>("server");
+    QTest::addColumn<QByteArray>("defaultPrinter"); // LPDEST, which needs no server to read
+
+    const QByteArray socketPath = QFile::encodeName(work.filePath(QStringLiteral("gone.sock")));
+    const QByteArray port = "127.0.0.1:" + QByteArray::number(closedPort());
+    QTest::newRow("socket that does not exist") << socketPath << QByteArray();
+    QTest::newRow("closed port") << port << QByteArray();
+    QTest::newRow("closed port, default named") << port << QByteArray("PDF");
+}
+
+void TestPrinting::unreachableServiceFails()
+{
+    QFETCH(QByteArray, server);
+    QFETCH(QByteArray, defaultPrinter);
+    QVERIFY(!server.endsWith(":0"));
+    qputenv("CUPS_SERVER", server);
+    if (defaultPrinter.isEmpty())
+        qunsetenv("LPDEST");
+    else
+        qputenv("LPDEST", defaultPrinter);
+    // libcups keeps the server it found first, and its connection to it.
+    cupsSetServer(nullptr);
+    // Would print for real if no server had been there after all; stop rather than do that.
     QVERIFY2(QPrinterInfo::availablePrinterNames().isEmpty(), "a print server answered");
 
     const QImage image = corvane::composeButtonImage(11, QStringLiteral("ABCDE"));
     const QImage before = image.copy();
     QString reason;
     QVERIFY(!corvane::printImage(image, &reason));
-    QCOMPARE(reason, QStringLiteral("プリンタが設定されていません。"));
+    QCOMPARE(reason, QStringLiteral("印刷サービスに接続できません。"));
     QVERIFY(!corvane::printImage(image, nullptr));
     QCOMPARE(image, before);
+    qunsetenv("LPDEST");
 }
 
 QTEST_MAIN(TestPrinting)
