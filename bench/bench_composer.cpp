@@ -10,11 +10,11 @@ using namespace corvane;
 
 namespace {
 
-void composeOnce(benchmark::State &state)
+void composeOnce(benchmark::State &state, const char *latin1)
 {
     std::array<bool, kTemplateCount> selected{};
     selected[11] = true;
-    const QString text = QStringLiteral("ABCDE");
+    const QString text = QString::fromLatin1(latin1);
     PictureBox preview = makeButtonPictureBox();
     composeButton(selected, templatePictures(), text, preview); // font and glyphs loaded
     for (auto _ : state) {
@@ -22,7 +22,9 @@ void composeOnce(benchmark::State &state)
         benchmark::DoNotOptimize(preview.image().constBits());
     }
 }
-BENCHMARK(composeOnce);
+// A text that fits, and one so wide that the replacement face condenses it.
+BENCHMARK_CAPTURE(composeOnce, fitting, "ABCDE");
+BENCHMARK_CAPTURE(composeOnce, wide, "WWWWW");
 
 void encodeBitmap(benchmark::State &state)
 {

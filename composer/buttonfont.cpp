@@ -48,6 +48,7 @@ ButtonFace resolveFace()
         // The system may carry other Bebas Neue styles (Book, Light) under the same family.
         face.font.setStyleName(QStringLiteral("Regular"));
         face.font.setStretch(kReplacementStretch);
+        face.condenseToFit = true;
     }
     face.font.setWeight(QFont::Normal);
     face.font.setItalic(false);

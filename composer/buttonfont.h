@@ -10,11 +10,14 @@ struct ButtonFace {
     QFont font;
     qreal cellAscent = 0.8;
     bool isLcars = false;
+    // Condense a text that would run into the bar's rounded end, so it stays whole; a face
+    // whose own metrics the positions were made for is drawn as it is and cut at the edge.
+    bool condenseToFit = false;
 };
 
 // "LCARS" when the system has it; otherwise the Bebas Neue embedded in the program,
-// condensed to the spacing that the text positions assume. Resolved once per process;
-// needs a QGuiApplication.
+// condensed to the spacing that the text positions assume, and further for wide texts. Resolved
+// once per process; needs a QGuiApplication.
 const ButtonFace &buttonFace();
 
 } // namespace corvane

@@ -29,6 +29,8 @@ PictureBox makeButtonPictureBox()
 {
     const ButtonFace &face = buttonFace();
     PictureBox box(face.font, face.cellAscent);
+    if (face.condenseToFit)
+        box.setLastTextColumn(kTextLastColumn);
     box.setPicture(templatePictures()[0]);
     return box;
 }

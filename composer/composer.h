@@ -16,6 +16,9 @@ inline constexpr qreal kTextFontPoints = 16;
 inline constexpr qreal kTextTopTwips = 50;
 // Start of the text's character cell by its length 1 to 5: 950 - 110 n twips.
 inline constexpr std::array<qreal, kMaxTextLength> kTextLeftTwips{840, 730, 620, 510, 400};
+// The last pixel column text may cover in a face that condenses to fit: columns 65 to 68 belong
+// to the bar's rounded right end.
+inline constexpr int kTextLastColumn = 64;
 
 // Characters as the user sees them: a surrogate pair counts once, and so does any lone half.
 qsizetype codePointCount(QStringView text);
@@ -23,7 +26,8 @@ qsizetype codePointCount(QStringView text);
 // The first `count` characters of `text`, never splitting a surrogate pair.
 QString leftCodePoints(const QString &text, qsizetype count);
 
-// The button picture box, in the button font, holding template 0 as its first picture.
+// The button picture box, in the button font, holding template 0 as its first picture; a face
+// that condenses to fit keeps its text left of the bar's rounded end.
 PictureBox makeButtonPictureBox();
 
 // Composes the button into `preview`: the picture of every selected option (the last one

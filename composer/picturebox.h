@@ -3,6 +3,9 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <QTransform>
+
+#include <optional>
 
 namespace corvane {
 
@@ -36,10 +39,26 @@ public:
     // statement it ends the line: CurrentX returns to 0 and CurrentY moves one line down.
     void drawText(const QString &text);
 
+    // When set, drawText condenses a text whose glyphs would cover a pixel right of `column`,
+    // horizontally and about its first ink column, just enough that they end at that column.
+    // A text that fits is drawn exactly as without it.
+    void setLastTextColumn(std::optional<int> column) { m_lastTextColumn = column; }
+    std::optional<int> lastTextColumn() const { return m_lastTextColumn; }
+
     // The persistent image, 24-bit RGB at the picture's size.
     const QImage &image() const { return m_image; }
 
 private:
+    // The first and last columns that the coverage touches, and how far (0 to 255) the last
+    // one is covered at most.
+    struct InkSpan {
+        int left, right, rightCoverage;
+    };
+
+    void paintCoverage(const QString &text, QPointF origin, const QTransform &transform);
+    bool coverageBeyond(int column) const;
+    InkSpan inkSpan() const;
+    void condenseCoverage(const QString &text, QPointF origin, int column);
     void blendCoverage();
     void updateLineHeight();
 
@@ -52,6 +71,7 @@ private:
     qreal m_currentX = 0;
     qreal m_currentY = 0;
     qreal m_lineHeight = 0; // twips, for the current font size
+    std::optional<int> m_lastTextColumn;
 };
 
 } // namespace corvane

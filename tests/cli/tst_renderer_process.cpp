@@ -172,9 +172,12 @@ void RendererProcessTest::sameBytesOnAnXServer()
     QProcessEnvironment onX = displayless();
     onX.insert(QStringLiteral("DISPLAY"), display);
     onX.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Texts that fit, and wide ones that the replacement face condenses.
+    const QByteArray wide[] = {"WWWWW", "MMMMM", "WARP", "W"};
     QByteArray list;
     for (int i = 0; i < kTemplateCount; ++i)
         list += QByteArray::number(i) + "\tAB" + QByteArray::number(i) + "\tb" +
+                QByteArray::number(i) + "\n" + QByteArray::number(i) + "\t" + wide[i % 4] + "\tw" +
                 QByteArray::number(i) + "\n";
     writeAll(path(QStringLiteral("list.txt")), list);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("x")));
@@ -183,10 +186,12 @@ void RendererProcessTest::sameBytesOnAnXServer()
     QCOMPARE(start(program, {"--batch", "list.txt", "--output-dir", "x"}, onX).status, 0);
     QCOMPARE(render({"--batch", "list.txt", "--output-dir", "offscreen"}).status, 0);
     for (int i = 0; i < kTemplateCount; ++i) {
-        const QString name = QStringLiteral("/b%1").arg(i);
-        const QByteArray onScreen = readAll(path(QStringLiteral("x") + name));
-        QCOMPARE(onScreen.size(), 4838);
-        QVERIFY2(onScreen == readAll(path(QStringLiteral("offscreen") + name)), qPrintable(name));
+        for (const QString &name : {QStringLiteral("/b%1").arg(i), QStringLiteral("/w%1").arg(i)}) {
+            const QByteArray onScreen = readAll(path(QStringLiteral("x") + name));
+            QCOMPARE(onScreen.size(), 4838);
+            QVERIFY2(onScreen == readAll(path(QStringLiteral("offscreen") + name)),
+                     qPrintable(name));
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "buttonfont.h"
 #include "composer.h"
 #include "glyphextent.h"
 
@@ -16,6 +17,11 @@ private slots:
     void startColumnFollowsLength();
     void glyphsStayInsideTheBar();
     void smoothingDarkensTowardBlack();
+    void wideTextsAreCondensedToFit_data();
+    void wideTextsAreCondensedToFit();
+    void everyRepeatedCharacterFits();
+    void fittingTextsKeepTheirBytes_data();
+    void fittingTextsKeepTheirBytes();
     void emptyTextGivesBareTemplate();
     void composingIsRepeatable();
     void blanksCountLikeLetters();
@@ -48,6 +54,62 @@ std::optional<int> commonCoverage(QRgb from, QRgb to)
             return a;
     }
     return std::nullopt;
+}
+
+// How the text's pixels take the fore colour: fully black, or darkened toward black by one
+// coverage on all channels (grey smoothing); `broken` names the first pixel that does neither.
+struct Shading {
+    int black = 0, partial = 0;
+    QString broken;
+};
+
+Shading shading(const QImage &bare, const QImage &composed)
+{
+    Shading s;
+    for (int y = 0; y < composed.height(); ++y) {
+        for (int x = 0; x < composed.width(); ++x) {
+            const QRgb from = bare.pixel(x, y), to = composed.pixel(x, y);
+            if (from == to)
+                continue;
+            if (to == qRgb(0, 0, 0)) {
+                ++s.black;
+            } else if (commonCoverage(from, to)) {
+                ++s.partial;
+            } else if (s.broken.isEmpty()) {
+                s.broken = QStringLiteral("pixel %1,%2: %3 -> %4")
+                               .arg(x)
+                               .arg(y)
+                               .arg(QColor(from).name(), QColor(to).name());
+            }
+        }
+    }
+    return s;
+}
+
+// Template `index` with `text`, drawn as the button face draws when it never condenses.
+QImage composeUnfitted(int index, const QString &text)
+{
+    PictureBox box(buttonFace().font, buttonFace().cellAscent);
+    box.setPicture(templatePictures()[0]);
+    composeButton(only(index), templatePictures(), text, box);
+    return box.image();
+}
+
+// Where `text` would reach, never condensed, on a plain picture wide enough to cut nothing.
+Extent uncutExtent(const QString &text)
+{
+    QImage plain(4 * kButtonWidth, kButtonHeight, QImage::Format_RGB888);
+    plain.fill(Qt::white);
+    std::array<QImage, kTemplateCount> pictures;
+    pictures.fill(plain);
+    PictureBox box(buttonFace().font, buttonFace().cellAscent);
+    composeButton(only(0), pictures, text, box);
+    return glyphExtent(box.image(), plain);
+}
+
+QString describe(const Extent &e)
+{
+    return QStringLiteral("x %1..%2, y %3..%4").arg(e.left).arg(e.right).arg(e.top).arg(e.bottom);
 }
 
 } // namespace
@@ -101,29 +163,95 @@ void ComposerTest::glyphsStayInsideTheBar()
 void ComposerTest::smoothingDarkensTowardBlack()
 {
     for (int i = 0; i < kTemplateCount; ++i) {
-        const QImage &bare = templatePictures()[i];
-        const QImage composed = composeButtonImage(i, QStringLiteral("ABCDE"));
-        int black = 0, partial = 0;
-        for (int y = 0; y < 23; ++y) {
-            for (int x = 0; x < 69; ++x) {
-                const QRgb from = bare.pixel(x, y), to = composed.pixel(x, y);
-                if (from == to)
-                    continue;
-                if (to == qRgb(0, 0, 0)) {
-                    ++black;
-                    continue;
-                }
-                ++partial;
-                QVERIFY2(commonCoverage(from, to),
-                         qPrintable(QStringLiteral("template %1 pixel %2,%3: %4 -> %5")
-                                        .arg(i)
-                                        .arg(x)
-                                        .arg(y)
-                                        .arg(QColor(from).name(), QColor(to).name())));
+        const Shading s =
+            shading(templatePictures()[i], composeButtonImage(i, QStringLiteral("ABCDE")));
+        QVERIFY2(s.broken.isEmpty(),
+                 qPrintable(QStringLiteral("template %1 %2").arg(i).arg(s.broken)));
+        QVERIFY(s.black > 50);
+        QVERIFY(s.partial > 0);
+    }
+}
+
+void ComposerTest::wideTextsAreCondensedToFit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("templateIndex");
+    // The widest texts of each length; drawn as they are, they reach the rounded end or are
+    // cut at the image's edge.
+    QTest::newRow("WARP") << QStringLiteral("WARP") << 8;
+    QTest::newRow("WWWWW") << QStringLiteral("WWWWW") << 11;
+    QTest::newRow("MMMMM") << QStringLiteral("MMMMM") << 5;
+    QTest::newRow("WWWW") << QStringLiteral("WWWW") << 0;
+    QTest::newRow("MMM") << QStringLiteral("MMM") << 3;
+    QTest::newRow("WW") << QStringLiteral("WW") << 2;
+    QTest::newRow("W") << QStringLiteral("W") << 4;
+    QTest::newRow("M") << QStringLiteral("M") << 9;
+    QTest::newRow("blanks between") << QStringLiteral("W W W") << 6;
+    QTest::newRow("blank first") << QStringLiteral(" WWWW") << 1;
+    QTest::newRow("digits and letters") << QStringLiteral("M4W0W") << 10;
+}
+
+void ComposerTest::wideTextsAreCondensedToFit()
+{
+    QFETCH(QString, text);
+    QFETCH(int, templateIndex);
+    QVERIFY(buttonFace().condenseToFit);
+    const Extent wide = uncutExtent(text);
+    QVERIFY2(wide.right > kTextLastColumn, qPrintable(describe(wide)));
+
+    const QImage composed = composeButtonImage(templateIndex, text);
+    const Extent e = glyphExtent(composed, templateIndex);
+    // Just narrow enough to end at the last column, from the same start and at the same height.
+    QVERIFY2(e.right >= kTextLastColumn - 1 && e.right <= kTextLastColumn, qPrintable(describe(e)));
+    QCOMPARE(e.left, wide.left);
+    QCOMPARE(e.top, wide.top);
+    QCOMPARE(e.bottom, wide.bottom);
+    const Shading s = shading(templatePictures()[templateIndex], composed);
+    QVERIFY2(s.broken.isEmpty(), qPrintable(s.broken));
+    QVERIFY(s.black > 0);
+    QVERIFY(s.partial > 0);
+}
+
+void ComposerTest::everyRepeatedCharacterFits()
+{
+    const QString glyphs =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    for (int n = 1; n <= kMaxTextLength; ++n) {
+        for (const QChar c : glyphs) {
+            // The character alone, and after the widest letter: the last glyph's ink decides.
+            for (const QString &text : {QString(n, c), QString(n - 1, u'W') + c}) {
+                const Extent e = glyphExtent(composeButtonImage(3, text), 3);
+                const Extent plain = uncutExtent(text);
+                QVERIFY2(e.right <= kTextLastColumn && e.left == plain.left && e.top == plain.top &&
+                             e.bottom == plain.bottom,
+                         qPrintable(text + QStringLiteral(": ") + describe(e) +
+                                    QStringLiteral(", uncut ") + describe(plain)));
             }
         }
-        QVERIFY(black > 50);
-        QVERIFY(partial > 0);
+    }
+}
+
+void ComposerTest::fittingTextsKeepTheirBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ABCDE") << QStringLiteral("ABCDE");
+    QTest::newRow("12345") << QStringLiteral("12345");
+    QTest::newRow("88888") << QStringLiteral("88888");
+    QTest::newRow("ends on the last column") << QStringLiteral("QQQQQ");
+    QTest::newRow("SAVE") << QStringLiteral("SAVE");
+    QTest::newRow("OK") << QStringLiteral("OK");
+    QTest::newRow("I") << QStringLiteral("I");
+    QTest::newRow("blank first") << QStringLiteral(" AB");
+    QTest::newRow("blanks between") << QStringLiteral("A B C");
+}
+
+void ComposerTest::fittingTextsKeepTheirBytes()
+{
+    QFETCH(QString, text);
+    for (int i : {0, 11}) {
+        const QImage composed = composeButtonImage(i, text);
+        QVERIFY(glyphExtent(composed, i).right <= kTextLastColumn);
+        QCOMPARE(composed, composeUnfitted(i, text));
     }
 }
 
@@ -145,6 +273,16 @@ void ComposerTest::composingIsRepeatable()
     composeButton(only(11), templatePictures(), QStringLiteral("AB"), preview);
     QCOMPARE(preview.image(), composeButtonImage(11, QStringLiteral("AB")));
     QVERIFY(preview.image() != once);
+
+    // Condensed texts as well, drawn for the first time here and again after another one.
+    for (const QString &text : {QStringLiteral("MWMWM"), QStringLiteral("M4M4"),
+                                QStringLiteral("WAWA"), QStringLiteral("MM")}) {
+        composeButton(only(5), templatePictures(), text, preview);
+        const QImage first = preview.image();
+        composeButton(only(5), templatePictures(), QStringLiteral("WMWMW"), preview);
+        composeButton(only(5), templatePictures(), text, preview);
+        QVERIFY2(preview.image() == first, qPrintable(text));
+    }
 }
 
 void ComposerTest::blanksCountLikeLetters()

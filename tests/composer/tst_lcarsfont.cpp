@@ -32,6 +32,8 @@ void LcarsFontTest::installedLcarsIsUsedAsItIs()
     QVERIFY2(face.font.stretch() == QFont::AnyStretch || face.font.stretch() == QFont::Unstretched,
              qPrintable(QString::number(face.font.stretch())));
     QCOMPARE(qRound(face.cellAscent * 1000), 950);
+    QVERIFY(!face.condenseToFit);
+    QVERIFY(!makeButtonPictureBox().lastTextColumn());
 }
 
 void LcarsFontTest::textIsDrawnInItsOwnMetrics()
@@ -43,6 +45,9 @@ void LcarsFontTest::textIsDrawnInItsOwnMetrics()
     QVERIFY2(e.right > 64, qPrintable(QString::number(e.right)));
     QVERIFY2(e.top >= 7 && e.top <= 9, qPrintable(QString::number(e.top)));
     QCOMPARE(e.bottom, 22);
+
+    // A wide text is not condensed either: it runs into the rounded end and off the image.
+    QCOMPARE(glyphExtent(composeButtonImage(0, QStringLiteral("WWWWW")), 0).right, 68);
 }
 
 int main(int argc, char *argv[])
