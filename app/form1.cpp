@@ -1,9 +1,11 @@
 #include "form1.h"
 
+#include "accessibility.h"
 #include "codepointvalidator.h"
 #include "composer.h"
 #include "frmabout.h"
 #include "imagefile.h"
+#include "previewexport.h"
 #include "printing.h"
 #include "programicon.h"
 
@@ -146,6 +148,8 @@ void Form1::createControls()
         Picture2[i]->setLineWidth(1);
         Picture2[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Picture2[i]->setPixmap(QPixmap::fromImage(templatePictures()[i]));
+        Option1[i]->setAccessibleName(templateAccessibleName(i));
+        Picture2[i]->setAccessibleName(templateAccessibleName(i));
     }
     Option1[kDefaultTemplate]->setChecked(true);
 
@@ -166,6 +170,8 @@ void Form1::createControls()
     Picture1->setGeometry(toPixels(kPicture1));
     Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Picture1->setPixmap(QPixmap::fromImage(m_picture1Image.image()));
+    m_previewExport = new PreviewExport(Picture1, m_picture1Image,
+                                        [this](const QString &text) { showMessage(text); });
 
     std::array<QPushButton **, 5> buttons{&Command1, &Command2, &Command3, &Command4, &Command5};
     for (std::size_t i = 0; i < kCommands.size(); ++i) {
@@ -177,6 +183,7 @@ void Form1::createControls()
         button->setDefault(false);
         *buttons[i] = button;
     }
+    addCommandShortcuts({Command1, Command2, Command3, Command4, Command5});
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
@@ -191,6 +198,7 @@ void Form1::setTabOrder()
                                  Command3,   Command4, Command5};
     for (int i = 1; i < kTemplateCount; ++i)
         order.push_back(Option1[i]);
+    order.push_back(Picture1);
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -208,6 +216,7 @@ void Form1::Koushin()
         selected[i] = Option1[i]->isChecked();
     composeButton(selected, templatePictures(), Text1->text(), m_picture1Image);
     Picture1->setPixmap(QPixmap::fromImage(m_picture1Image.image()));
+    Picture1->setAccessibleName(previewAccessibleName(selected, Text1->text()));
 }
 
 void Form1::Command1_Click()

@@ -17,6 +17,8 @@ class QRadioButton;
 
 namespace corvane {
 
+class PreviewExport;
+
 // The editor's one main window: the template chooser, the text box, the preview and the five
 // command buttons, each control named as in the designer's form so that tests find it.
 class Form1 : public QMainWindow {
@@ -29,6 +31,9 @@ public:
     const QImage &buttonImage() const { return m_picture1Image.image(); }
 
     CommonDialog &commonDialog1() { return CommonDialog1; }
+
+    // The preview's copy, PNG save and drag.
+    PreviewExport &previewExport() { return *m_previewExport; }
 
 protected:
     // Ends the program at once, every window with it. Tests override it to observe the exit.
@@ -65,6 +70,7 @@ private:
 
     PictureBox m_picture1Image; // what Picture1 shows; only Koushin draws on it
     CommonDialog CommonDialog1;
+    PreviewExport *m_previewExport = nullptr; // owned by Picture1
 };
 
 } // namespace corvane

@@ -56,6 +56,8 @@ void CommonDialog::configureSaveDialog(QFileDialog &dialog) const
     dialog.setNameFilters(nameFilters());
     if (!m_fileName.isEmpty())
         dialog.selectFile(m_fileName);
+    if (m_extension)
+        m_extension(dialog);
 }
 
 std::optional<QString> CommonDialog::runSaveDialog(QWidget *owner) const

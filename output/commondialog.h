@@ -49,12 +49,18 @@ public:
     // before a file is replaced, and Qt's own dialog rather than the desktop's.
     void configureSaveDialog(QFileDialog &dialog) const;
 
+    // Lets another use of the dialog add controls of its own, an option box for example; it
+    // runs last in configureSaveDialog, each time Qt's dialog is shown.
+    using Extension = std::function<void(QFileDialog &dialog)>;
+    void setExtension(Extension extension) { m_extension = std::move(extension); }
+
 private:
     std::optional<QString> runSaveDialog(QWidget *owner) const;
 
     QString m_filter;
     QString m_fileName;
     Chooser m_chooser;
+    Extension m_extension;
 };
 
 } // namespace corvane

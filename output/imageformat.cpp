@@ -1,8 +1,12 @@
 #include "imageformat.h"
 
+#include "templates.h"
+
 #include <QBuffer>
 #include <QImageWriter>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -60,6 +64,28 @@ QByteArray encodeImage(const QImage &image, ImageFormat format)
     if (!writer.write(image))
         return {};
     return bytes;
+}
+
+QImage withTransparentCorners(const QImage &button)
+{
+    const int scale = button.width() / kButtonWidth;
+    if (scale < 1 || button.width() != scale * kButtonWidth ||
+        button.height() != scale * kButtonHeight)
+        return {};
+    // Through RGB32, every pixel starts opaque whatever alpha the source had.
+    QImage result =
+        button.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < result.height(); ++y) {
+        const int depth = cornerDepth(y / scale) * scale;
+        auto *row = reinterpret_cast<QRgb *>(result.scanLine(y));
+        const auto clear = [](QRgb &pixel) {
+            if (qRed(pixel) == 0 && qGreen(pixel) == 0 && qBlue(pixel) == 0)
+                pixel = qRgba(0, 0, 0, 0);
+        };
+        std::for_each(row, row + depth, clear);
+        std::for_each(row + result.width() - depth, row + result.width(), clear);
+    }
+    return result;
 }
 
 } // namespace corvane

@@ -33,4 +33,11 @@ QString imageFormatNames(QStringView separator);
 // 24-bit: a 69 x 23 image gives 4838 bytes, 54 of headers and 23 rows of 208.
 QByteArray encodeImage(const QImage &image, ImageFormat format);
 
+// The button with its rounded corners see-through, for pages that are not black: the black
+// pixels outside the bar's shape become fully transparent, and every other pixel, ink over a
+// corner included, stays opaque with its exact colour (ARGB32, not premultiplied). `button`
+// is the button's size or a whole multiple of it (each pixel an N x N block); any other size
+// gives a null image.
+QImage withTransparentCorners(const QImage &button);
+
 } // namespace corvane

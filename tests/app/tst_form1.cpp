@@ -188,6 +188,8 @@ void Form1Test::focusFollowsTabIndex()
         expected << QStringLiteral("Command%1").arg(i);
     for (int i = 1; i < kTemplateCount; ++i)
         expected << QStringLiteral("Option1_%1").arg(i);
+    // The preview comes last, so that the keyboard reaches its menu.
+    expected << QStringLiteral("Picture1");
 
     QStringList chain;
     QWidget *first = control<QWidget>("Option1_0");
@@ -202,12 +204,12 @@ void Form1Test::focusFollowsTabIndex()
     // The option group is a single stop, entered at the selected option, which stays selected.
     QCOMPARE(QApplication::focusWidget(), control<QWidget>("Option1_11"));
     QStringList visited;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(visited, (QStringList{"Text1", "Command1", "Command2", "Command3", "Command4",
-                                   "Command5", "Option1_11"}));
+    QCOMPARE(visited, (QStringList{"Picture1", "Text1", "Command1", "Command2", "Command3",
+                                   "Command4", "Command5", "Option1_11"}));
     QVERIFY(control<QRadioButton>("Option1_11")->isChecked());
 }
 

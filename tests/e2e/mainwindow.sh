@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real editor in an X server: picks a template, types a text, presses 更新, saves
-# through Qt's own save dialog by typing a name, ends with 終了, and holds the saved file and
-# the preview on screen against what the composer makes of the same choices.
+# through Qt's own save dialog by typing a name, copies the preview through its menu, ends
+# with 終了, and holds the saved file, the preview on screen and the copied image against what
+# the composer makes of the same choices.
 # Usage: mainwindow.sh EDITOR EXPECTED_BUTTON_TOOL
 # KEEP_WORK=1 keeps the work folder, with a screenshot taken at a failure.
 set -euo pipefail
@@ -95,6 +96,28 @@ for _ in $(seq 10); do
     sleep 0.3
 done
 $shown || fail "the preview on screen differs from the composed button: $(cat "$work/compare.log")"
+
+# The preview's menu, opened with a right click, copies the image: its first item. The
+# clipboard then offers it as PNG, the composed button pixel for pixel.
+click 298 67           # Picture1
+xdotool click 3
+menu_open=false
+for _ in $(seq 50); do
+    [ "$(visible_windows "$editor_pid" '' | wc -l)" -ge 2 ] && menu_open=true && break
+    sleep 0.1
+done
+$menu_open || fail "the preview's menu did not open"
+xdotool key Down Return
+copied=false
+for _ in $(seq 50); do
+    if xclip -selection clipboard -t image/png -o >"$work/copied.png" 2>/dev/null &&
+        "$expected_tool" compare 3 NCC "$work/copied.png" 0 0 2>"$work/compare.log"; then
+        copied=true
+        break
+    fi
+    sleep 0.1
+done
+$copied || fail "the clipboard does not hold the composed button: $(cat "$work/compare.log")"
 
 click 259 256          # 終了
 for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done

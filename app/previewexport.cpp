@@ -1,0 +1,158 @@
+#include "previewexport.h"
+
+#include "imagefile.h"
+#include "picturebox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace corvane {
+
+namespace {
+const QString kPngFilter = QStringLiteral("PNG 画像 (*.PNG)|*.png|");
+const QString kDragFileName = QStringLiteral("button.png");
+} // namespace
+
+PreviewExport::PreviewExport(QLabel *preview, const PictureBox &picture, MessageSink showMessage)
+    : QObject(preview), m_preview(preview), m_picture(picture),
+      m_showMessage(std::move(showMessage)), m_menu(new QMenu(preview)),
+      m_copy(m_menu->addAction(QStringLiteral("画像をコピー"))),
+      m_save(m_menu->addAction(QStringLiteral("PNG で保存…")))
+{
+    m_menu->setObjectName(QStringLiteral("previewMenu"));
+    m_copy->setObjectName(QStringLiteral("copyImage"));
+    m_save->setObjectName(QStringLiteral("savePng"));
+    connect(m_copy, &QAction::triggered, this, &PreviewExport::copyImage);
+    connect(m_save, &QAction::triggered, this, &PreviewExport::savePng);
+    m_dialog.setExtension([this](QFileDialog &dialog) { addTransparencyCheck(dialog); });
+
+    // Reached with Tab, so that the keyboard opens its menu; a click leaves the focus alone.
+    m_preview->setFocusPolicy(Qt::TabFocus);
+    m_preview->installEventFilter(this);
+}
+
+PreviewExport::~PreviewExport() = default;
+
+void PreviewExport::copyImage()
+{
+    QApplication::clipboard()->setImage(m_picture.image());
+}
+
+void PreviewExport::savePng()
+{
+    m_dialog.setFilter(kPngFilter);
+    m_checkShown = m_transparent;
+    if (!m_dialog.showSave(m_preview->window()))
+        return;
+    m_transparent = m_checkShown;
+    const QImage image =
+        m_transparent ? withTransparentCorners(m_picture.image()) : m_picture.image();
+    QString error;
+    if (!writeImageFile(m_dialog.fileName(), image, ImageFormat::Png, &error))
+        m_showMessage(error);
+}
+
+void PreviewExport::addTransparencyCheck(QFileDialog &dialog)
+{
+    auto *check = new QCheckBox(QStringLiteral("角を透明にする"), &dialog);
+    check->setObjectName(QStringLiteral("transparentCorners"));
+    check->setChecked(m_checkShown);
+    connect(check, &QCheckBox::toggled, this, [this](bool on) { m_checkShown = on; });
+    // Qt's own dialog lays out its rows in a grid; the check goes below the file type.
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+        grid->addWidget(check, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (dialog.layout())
+        dialog.layout()->addWidget(check);
+}
+
+QMimeData *PreviewExport::dragData()
+{
+    auto *data = new QMimeData;
+    const QImage &image = m_picture.image();
+    data->setImageData(image);
+    if (!m_dragFolder)
+        m_dragFolder = std::make_unique<QTemporaryDir>();
+    // Without a file the image data alone still goes; a message box in a drag would be worse.
+    const QString path = m_dragFolder->filePath(kDragFileName);
+    if (m_dragFolder->isValid() && writeImageFile(path, image, ImageFormat::Png, nullptr))
+        data->setUrls({QUrl::fromLocalFile(path)});
+    return data;
+}
+
+void PreviewExport::popUpOverPreview()
+{
+    m_menu->popup(m_preview->mapToGlobal(m_preview->rect().center()));
+}
+
+void PreviewExport::startDrag()
+{
+    auto *drag = new QDrag(m_preview);
+    drag->setMimeData(dragData());
+    drag->setPixmap(QPixmap::fromImage(m_picture.image()));
+    drag->setHotSpot(m_pressedAt);
+    drag->exec(Qt::CopyAction);
+}
+
+bool PreviewExport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_preview)
+        return false;
+    switch (event->type()) {
+    case QEvent::ContextMenu: {
+        auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+        if (menuEvent->reason() == QContextMenuEvent::Mouse)
+            m_menu->popup(menuEvent->globalPos());
+        else
+            popUpOverPreview();
+        return true;
+    }
+    case QEvent::KeyPress: {
+        // Shift+F10 is the other menu key, which the platform does not turn into a menu event.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Menu ||
+            (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            popUpOverPreview();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        m_pressed = mouse->button() == Qt::LeftButton;
+        m_pressedAt = mouse->position().toPoint();
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (m_pressed && (mouse->buttons() & Qt::LeftButton) &&
+            (mouse->position().toPoint() - m_pressedAt).manhattanLength() >=
+                QApplication::startDragDistance()) {
+            m_pressed = false;
+            startDrag();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        m_pressed = false;
+        return false;
+    default:
+        return false;
+    }
+}
+
+} // namespace corvane
