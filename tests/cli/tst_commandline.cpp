@@ -5,6 +5,9 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace corvane;
 using namespace corvane::cli;
 
@@ -109,8 +112,14 @@ CommandLineTest::Run CommandLineTest::run(const QStringList &arguments,
     Run result;
     QTextStream out(&result.out);
     QTextStream err(&result.err);
-    CommandLineIo io{out, err, [&] { return standardInput; }, terminal};
+    // Standard input as a descriptor, from a file outside the folder under test.
+    QTemporaryFile input;
+    if (!input.open() || input.write(standardInput) != standardInput.size() || !input.flush())
+        return result;
+    const int fd = ::open(QFile::encodeName(input.fileName()).constData(), O_RDONLY);
+    CommandLineIo io{out, err, fd, terminal};
     result.status = runCommandLine(QStringList{QStringLiteral("corvane-button")} + arguments, io);
+    ::close(fd);
     out.flush();
     err.flush();
     return result;
