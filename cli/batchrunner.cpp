@@ -1,8 +1,7 @@
 #include "batchrunner.h"
 
+#include "fieldquote.h"
 #include "folderwriter.h"
-
-#include <QHash>
 
 #include <utility>
 
@@ -12,6 +11,7 @@ namespace {
 
 // Writing a file costs more than composing a button, so the calling thread composes and a few
 // workers write, in runs of neighbouring buttons to keep the handing over cheap.
+constexpr int kWriterThreads = 2;
 constexpr int kButtonsPerRun = 16;
 constexpr int kMaxPendingRuns = 32; // about 2.5 MB of encoded buttons
 // Entries drawn or refused ahead of the oldest unfinished write; past it the list waits.
@@ -22,78 +22,76 @@ constexpr std::size_t kMaxUnreported = 4096;
 BatchRunner::BatchRunner(ImageFormat format, FolderWriter &writer, BatchReport report)
     : m_format(format), m_writer(writer), m_report(std::move(report)), m_room(kMaxPendingRuns)
 {
-    for (QThreadPool &pool : m_pools)
-        pool.setMaxThreadCount(1);
+    m_pool.setMaxThreadCount(kWriterThreads);
 }
 
 BatchRunner::~BatchRunner()
 {
-    for (QThreadPool &pool : m_pools)
-        pool.waitForDone();
+    m_pool.waitForDone();
 }
 
-void BatchRunner::pushOutcome(int lineNumber, QString message, bool writing)
+void BatchRunner::pushOutcome(int lineNumber, QString message, const QString &writing)
 {
     m_outcomes.push_back({lineNumber, std::move(message), writing});
     ++m_entries;
-    if (m_outcomes.size() > kMaxUnreported) {
-        handOver();
-        settle(true);
-    }
 }
 
 void BatchRunner::add(BatchEntry &&entry)
 {
+    // Every write is handed over before waiting, so that the oldest one is sure to end.
+    if (m_outcomes.size() >= kMaxUnreported) {
+        handOver();
+        settle(true);
+    }
     if (!entry.problem.isEmpty()) {
-        pushOutcome(entry.lineNumber, std::move(entry.problem), false);
+        pushOutcome(entry.lineNumber, std::move(entry.problem));
         return;
     }
     if (!m_renderer)
         m_renderer.emplace();
     QByteArray bytes = m_renderer->render(entry.templateIndex, entry.text, m_format);
     if (bytes.isEmpty()) {
-        pushOutcome(entry.lineNumber, QStringLiteral("\"%1\" cannot be encoded").arg(entry.name),
-                    false);
+        pushOutcome(entry.lineNumber,
+                    QStringLiteral("%1 cannot be encoded").arg(quoteField(entry.name)));
         return;
     }
+    // Two writers could finish an earlier line's file after a later one's: a file still
+    // being written for an earlier line is waited for, which a list seldom asks.
+    if (m_namesBeingWritten.contains(entry.name)) {
+        handOver();
+        while (m_namesBeingWritten.contains(entry.name))
+            settle(true);
+    }
+    ++m_namesBeingWritten[entry.name];
     const qint64 sequence = m_firstSequence + qint64(m_outcomes.size());
-    // A file's lines always go to the same writer, which takes them in order.
-    const int writer = int(qHash(entry.name) % kWriterThreads);
-    m_runs[writer].push_back({sequence, std::move(entry.name), std::move(bytes)});
-    pushOutcome(entry.lineNumber, QString(), true);
-    if (int(m_runs[writer].size()) == kButtonsPerRun)
-        handOver(writer);
-}
-
-void BatchRunner::handOver(int writer)
-{
-    std::vector<EncodedButton> &run = m_runs[writer];
-    if (run.empty())
-        return;
-    m_room.acquire();
-    m_pools[writer].start([this, buttons = std::move(run)] {
-        std::vector<std::pair<qint64, QString>> results;
-        results.reserve(buttons.size());
-        for (const EncodedButton &button : buttons) {
-            QString error;
-            m_writer.write(button.name, button.bytes, &error);
-            results.emplace_back(button.sequence, std::move(error));
-        }
-        {
-            const QMutexLocker lock(&m_mutex);
-            for (auto &result : results)
-                m_finished.push_back(std::move(result));
-        }
-        m_written.wakeAll();
-        m_room.release();
-    });
-    run = {};
+    pushOutcome(entry.lineNumber, QString(), entry.name);
+    m_run.push_back({sequence, std::move(entry.name), std::move(bytes)});
+    if (int(m_run.size()) == kButtonsPerRun)
+        handOver();
 }
 
 void BatchRunner::handOver()
 {
-    for (int writer = 0; writer < kWriterThreads; ++writer)
-        handOver(writer);
+    if (!m_run.empty()) {
+        m_room.acquire();
+        m_pool.start([this, buttons = std::move(m_run)] {
+            std::vector<std::pair<qint64, QString>> results;
+            results.reserve(buttons.size());
+            for (const EncodedButton &button : buttons) {
+                QString error;
+                m_writer.write(button.name, button.bytes, &error);
+                results.emplace_back(button.sequence, std::move(error));
+            }
+            {
+                const QMutexLocker lock(&m_mutex);
+                for (auto &result : results)
+                    m_finished.push_back(std::move(result));
+            }
+            m_written.wakeAll();
+            m_room.release();
+        });
+        m_run = {};
+    }
     settle(false);
 }
 
@@ -110,9 +108,11 @@ void BatchRunner::settle(bool wait)
         for (auto &[sequence, message] : finished) {
             Outcome &outcome = m_outcomes[std::size_t(sequence - m_firstSequence)];
             outcome.message = std::move(message);
-            outcome.writing = false;
+            if (const auto name = m_namesBeingWritten.find(outcome.writing); --*name == 0)
+                m_namesBeingWritten.erase(name);
+            outcome.writing.clear();
         }
-        while (!m_outcomes.empty() && !m_outcomes.front().writing) {
+        while (!m_outcomes.empty() && m_outcomes.front().writing.isNull()) {
             const Outcome &outcome = m_outcomes.front();
             if (!outcome.message.isEmpty()) {
                 ++m_failures;
@@ -122,7 +122,7 @@ void BatchRunner::settle(bool wait)
             ++m_firstSequence;
             m_outcomes.pop_front();
         }
-        if (!wait || m_outcomes.empty() || !m_outcomes.front().writing)
+        if (!wait || m_outcomes.empty() || m_outcomes.front().writing.isNull())
             return;
     }
 }

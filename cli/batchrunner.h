@@ -3,13 +3,13 @@
 #include "batchlist.h"
 #include "buttonrenderer.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QSemaphore>
 #include <QString>
 #include <QThreadPool>
 #include <QWaitCondition>
 
-#include <array>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -23,8 +23,9 @@ class FolderWriter;
 using BatchReport = std::function<void(int lineNumber, const QString &message)>;
 
 // Renders a list's entries as they arrive: composed one after another on one picture box by
-// the calling thread, written by a few worker threads meanwhile, each file's lines in line
-// order, so that of several lines naming one file the last good one is what the file holds.
+// the calling thread, written by a few worker threads meanwhile. A file is written by one
+// line at a time, in line order, so that of several lines naming one file the last good one
+// is what the file holds.
 class BatchRunner {
 public:
     BatchRunner(ImageFormat format, FolderWriter &writer, BatchReport report);
@@ -56,13 +57,13 @@ private:
     struct Outcome {
         int lineNumber;
         QString message;
-        bool writing;
+        QString writing; // the file being written for it, if any
     };
-    static constexpr int kWriterThreads = 2;
 
-    void handOver(int writer);
+    // Reports what has been settled, in line order; with `wait`, until the oldest entry is
+    // settled, which only a write handed over can be.
     void settle(bool wait);
-    void pushOutcome(int lineNumber, QString message, bool writing);
+    void pushOutcome(int lineNumber, QString message, const QString &writing = {});
 
     ImageFormat m_format;
     FolderWriter &m_writer;
@@ -76,10 +77,11 @@ private:
     int m_failures = 0;
     int m_lastSettledLine = 0;
 
-    std::array<std::vector<EncodedButton>, kWriterThreads> m_runs;
+    QHash<QString, int> m_namesBeingWritten; // with how many writes each
+
+    std::vector<EncodedButton> m_run;
     QSemaphore m_room;
-    // One thread each: a pool of one runs its tasks in the order given.
-    std::array<QThreadPool, kWriterThreads> m_pools;
+    QThreadPool m_pool;
 
     QMutex m_mutex; // guards the two below, which the writers fill
     QWaitCondition m_written;

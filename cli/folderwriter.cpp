@@ -52,15 +52,31 @@ unsigned long long randomKey()
            (unsigned long long)(::getpid()) << 48;
 }
 
+// The mode a new file gets: read where the kernel shows it, since setting the mask to read it
+// would race with any thread creating a file meanwhile.
+mode_t newFileMode()
+{
+    mode_t mask = 022;
+    if (std::FILE *status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned int value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = mode_t(value);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
 } // namespace
 
 FolderWriter::FolderWriter(const QString &folder)
-    : m_folder(folder), m_user(::geteuid()), m_group(::getegid()), m_runKey(randomKey())
+    : m_folder(folder), m_newFileMode(newFileMode()), m_user(::geteuid()), m_group(::getegid()),
+      m_runKey(randomKey())
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    m_newFileMode = 0666 & ~mask;
-
     const QFileInfo info(folder);
     if (!info.exists())
         m_problem = QStringLiteral("output folder %1 does not exist");
@@ -90,7 +106,6 @@ int FolderWriter::createTemporary(QByteArray *name)
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, ".corvane-button-%016llx-%lu.tmp", m_runKey.load(),
                       m_created.fetch_add(1));
-        // Private until it is complete; its final mode is set before it takes the name.
         const int fd =
             ::openat(m_fd, buffer, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
@@ -113,50 +128,55 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
             *errorMessage = failure(QDir(m_folder).filePath(name), reason);
         return false;
     };
-    const auto failWith = [&](int error) { return fail(qt_error_string(error)); };
     if (m_fd < 0)
-        return failWith(EBADF);
+        return fail(qt_error_string(EBADF));
 
+    // The file is built under a hidden name, private until it has its final mode, and
+    // renamed over the target only when complete.
+    QByteArray temporary;
+    const int fd = createTemporary(&temporary);
+    if (fd < 0)
+        return fail(qt_error_string(errno));
+    const auto drop = [&](const QString &reason) {
+        ::close(fd);
+        ::unlinkat(m_fd, temporary.constData(), 0);
+        return fail(reason);
+    };
+    const auto closeAfterwards = [&](bool modeSet) {
+        const int error = errno;
+        if (::close(fd) != 0)
+            return fail(qt_error_string(errno));
+        return modeSet || fail(qt_error_string(error));
+    };
+    if (const int error = writeAll(fd, bytes); error != 0)
+        return drop(qt_error_string(error));
+
+    // Most names are new, and taking a free name needs no look at what is there: a look
+    // costs as much again while another writer holds the folder.
     const QByteArray target = QFile::encodeName(name);
+    if (::renameat2(m_fd, temporary.constData(), m_fd, target.constData(), RENAME_NOREPLACE) == 0)
+        return closeAfterwards(::fchmod(fd, m_newFileMode) == 0);
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
+        return drop(qt_error_string(errno));
+
     struct stat old {};
     const bool replacing =
         ::fstatat(m_fd, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
     // The rename would replace a file that the user could not write: the editor and a
     // single button refuse that, and so does a batch.
     if (replacing && ::faccessat(m_fd, target.constData(), W_OK, AT_EACCESS) != 0 &&
-        (errno == EACCES || errno == EPERM))
-        return fail(QStringLiteral("the file is write-protected"));
-
-    // The file is built under a hidden name and renamed over the target only when complete.
-    QByteArray temporary;
-    const int fd = createTemporary(&temporary);
-    if (fd < 0)
-        return failWith(errno);
-    const auto drop = [&](int error) {
-        ::close(fd);
-        ::unlinkat(m_fd, temporary.constData(), 0);
-        return failWith(error);
-    };
-    if (const int error = writeAll(fd, bytes); error != 0)
-        return drop(error);
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        return drop(QStringLiteral("the file is write-protected"));
     if (replacing && (old.st_uid != m_user || old.st_gid != m_group)) {
         // Only root may give a file away; a member of the file's group may still keep it.
         if (::fchown(fd, old.st_uid, old.st_gid) != 0)
             (void)::fchown(fd, uid_t(-1), old.st_gid);
     }
     if (::fchmod(fd, replacing ? old.st_mode & 07777 : m_newFileMode) != 0)
-        return drop(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlinkat(m_fd, temporary.constData(), 0);
-        return failWith(error);
-    }
-    if (::renameat(m_fd, temporary.constData(), m_fd, target.constData()) != 0) {
-        const int error = errno;
-        ::unlinkat(m_fd, temporary.constData(), 0);
-        return failWith(error);
-    }
-    return true;
+        return drop(qt_error_string(errno));
+    if (::renameat(m_fd, temporary.constData(), m_fd, target.constData()) != 0)
+        return drop(qt_error_string(errno));
+    return closeAfterwards(true);
 }
 
 bool FolderWriter::finish(QString *errorMessage)
