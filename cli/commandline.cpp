@@ -165,7 +165,7 @@ int Runner::run(const QStringList &arguments)
                        m_options.batch, m_options.outputDir, m_options.listTemplates});
 
     if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+        return usageError(escapeControls(parser.errorText()));
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         m_io.out << parser.helpText();
         m_io.out.flush();
@@ -284,7 +284,9 @@ int Runner::runBatch(const QCommandLineParser &parser, ImageFormat format)
     const BatchListParser::Take take = [&runner](BatchEntry &&entry) {
         runner.add(std::move(entry));
     };
-    const std::optional<qint64> total = countLines(list);
+    // Counting a file's lines first costs a read of it, worth it only for the progress.
+    const std::optional<qint64> total =
+        m_io.errorIsTerminal ? countLines(list) : std::optional<qint64>();
     const bool progress = m_io.errorIsTerminal && (!total || *total >= kProgressMinimumLines);
     // Lines are drawn as they arrive, so a list on a pipe that pauses is written up to there.
     QByteArray buffer(16384, Qt::Uninitialized);

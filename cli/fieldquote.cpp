@@ -6,7 +6,7 @@ namespace corvane::cli {
 
 namespace {
 
-void appendEscaped(QString &out, char32_t c)
+void appendEscaped(QString &out, char32_t c, bool quote)
 {
     switch (c) {
     case U'\t':
@@ -19,11 +19,13 @@ void appendEscaped(QString &out, char32_t c)
         out += QLatin1String("\\r");
         return;
     case U'"':
-        out += QLatin1String("\\\"");
-        return;
     case U'\\':
-        out += QLatin1String("\\\\");
-        return;
+        if (quote) {
+            out += u'\\';
+            out += QChar(char16_t(c));
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -39,9 +41,11 @@ void appendEscaped(QString &out, char32_t c)
         out += QString::fromUcs4(&c, 1);
 }
 
-QString quoted(QStringView field, qsizetype limit)
+QString escaped(QStringView field, qsizetype limit, bool quote)
 {
-    QString out(u'"');
+    QString out;
+    if (quote)
+        out += u'"';
     qsizetype shown = 0;
     qsizetype total = 0;
     for (qsizetype i = 0; i < field.size(); ++i, ++total) {
@@ -51,11 +55,12 @@ QString quoted(QStringView field, qsizetype limit)
             ++i;
         }
         if (shown < limit) {
-            appendEscaped(out, c);
+            appendEscaped(out, c, quote);
             ++shown;
         }
     }
-    out += u'"';
+    if (quote)
+        out += u'"';
     if (total > shown)
         out += QStringLiteral(" (cut to its first %1 of %2 characters)").arg(shown).arg(total);
     return out;
@@ -65,12 +70,17 @@ QString quoted(QStringView field, qsizetype limit)
 
 QString quoteField(QStringView field)
 {
-    return quoted(field, kQuotedFieldLength);
+    return escaped(field, kQuotedFieldLength, true);
 }
 
 QString quotePath(const QString &path)
 {
-    return quoted(QDir::toNativeSeparators(path), path.size());
+    return escaped(QDir::toNativeSeparators(path), path.size(), true);
+}
+
+QString escapeControls(QStringView text)
+{
+    return escaped(text, text.size(), false);
 }
 
 } // namespace corvane::cli

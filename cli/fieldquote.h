@@ -13,6 +13,10 @@ inline constexpr int kQuotedFieldLength = 32;
 // characters with a note of its length.
 QString quoteField(QStringView field);
 
+// `text` with its control characters escaped as above, for messages that quote in their own
+// way (Qt's option parser's).
+QString escapeControls(QStringView text);
+
 // A file or folder path quoted and escaped as above, but whole: a list line's name is short,
 // and the rest comes from the user's own command line.
 QString quotePath(const QString &path);

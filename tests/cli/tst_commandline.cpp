@@ -462,10 +462,15 @@ void CommandLineTest::hostileFieldsAreQuotedSafely()
     };
     const Run r = run({"--batch", "-", "--output-dir", m_dir->path()}, lines.join('\n'));
     QCOMPARE(r.status, kExitWriteFailed);
-    const QStringList messages = r.err.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(messages.size(), 7); // six refusals and the count
+    // An option's name as well, which Qt's parser words.
+    const Run option = run({QStringLiteral("--\x1b]0;owned\a")});
+    QCOMPARE(option.status, kExitUsage);
+    const QStringList messages = (r.err + option.err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(messages.size(), 9); // six refusals, the count and the usage error's two lines
     for (const QString &message : messages) {
-        QVERIFY2(message.startsWith(QStringLiteral("corvane-button: ")), qPrintable(message));
+        QVERIFY2(message.startsWith(QStringLiteral("corvane-button: ")) ||
+                     message.startsWith(QStringLiteral("Try 'corvane-button")),
+                 qPrintable(message));
         QVERIFY2(message.size() < 160, qPrintable(message.left(160)));
         for (const QChar c : message)
             QVERIFY2(c.category() != QChar::Other_Control, qPrintable(message));
