@@ -38,7 +38,7 @@ void BatchRunner::pushOutcome(int lineNumber, QString message, const QString &wr
 
 void BatchRunner::add(BatchEntry &&entry)
 {
-    // Every write is handed over before waiting, so that the oldest one is sure to end.
+    // Every write is handed over before waiting, so that each is sure to end.
     if (m_outcomes.size() >= kMaxUnreported) {
         handOver();
         settle(true);
@@ -59,8 +59,7 @@ void BatchRunner::add(BatchEntry &&entry)
     // being written for an earlier line is waited for, which a list seldom asks.
     if (m_namesBeingWritten.contains(entry.name)) {
         handOver();
-        while (m_namesBeingWritten.contains(entry.name))
-            settle(true);
+        settle(true);
     }
     ++m_namesBeingWritten[entry.name];
     const qint64 sequence = m_firstSequence + qint64(m_outcomes.size());
@@ -100,9 +99,7 @@ void BatchRunner::settle(bool wait)
     for (;;) {
         std::vector<std::pair<qint64, QString>> finished;
         {
-            QMutexLocker lock(&m_mutex);
-            if (wait && m_finished.empty())
-                m_written.wait(&m_mutex);
+            const QMutexLocker lock(&m_mutex);
             finished.swap(m_finished);
         }
         for (auto &[sequence, message] : finished) {
@@ -122,16 +119,19 @@ void BatchRunner::settle(bool wait)
             ++m_firstSequence;
             m_outcomes.pop_front();
         }
-        if (!wait || m_outcomes.empty() || m_outcomes.front().writing.isNull())
+        if (!wait || m_outcomes.empty())
             return;
+        // The oldest entry is a write handed over: its result is on its way.
+        QMutexLocker lock(&m_mutex);
+        while (m_finished.empty())
+            m_written.wait(&m_mutex);
     }
 }
 
 void BatchRunner::finish()
 {
     handOver();
-    while (!m_outcomes.empty())
-        settle(true);
+    settle(true);
 }
 
 } // namespace corvane::cli

@@ -60,8 +60,8 @@ private:
         QString writing; // the file being written for it, if any
     };
 
-    // Reports what has been settled, in line order; with `wait`, until the oldest entry is
-    // settled, which only a write handed over can be.
+    // Reports what has been settled, in line order; with `wait`, until every entry is, which
+    // needs every write handed over.
     void settle(bool wait);
     void pushOutcome(int lineNumber, QString message, const QString &writing = {});
 

@@ -32,6 +32,7 @@ private slots:
     void leadingZerosAlikeInBothModes_data();
     void leadingZerosAlikeInBothModes();
     void hostileFieldsAreQuotedSafely();
+    void longRunsOfRefusedLinesAreAllReported();
     void linkInTheFolderIsReplacedNotFollowed();
     void progressOnlyForLongListsOnATerminal_data();
     void progressOnlyForLongListsOnATerminal();
@@ -475,6 +476,25 @@ void CommandLineTest::hostileFieldsAreQuotedSafely()
         for (const QChar c : message)
             QVERIFY2(c.category() != QChar::Other_Control, qPrintable(message));
     }
+}
+
+void CommandLineTest::longRunsOfRefusedLinesAreAllReported()
+{
+    // More refusals in one read of the list than the runner keeps unreported, around writes
+    // that name one file again and again.
+    QByteArray list = "1\tA\tfirst\n";
+    for (int i = 0; i < 20000; ++i)
+        list += i % 5000 == 0 ? "2\tB\tfirst\n" : "x\n";
+    list += "3\tC\tlast\n";
+    const Run r = run({"--batch", "-", "--output-dir", m_dir->path()}, list);
+    QCOMPARE(r.status, kExitWriteFailed);
+    QCOMPARE(r.err.count(QStringLiteral("expected 3 tab-separated fields")), 20000 - 4);
+    QVERIFY2(r.err.endsWith(QStringLiteral("19996 of 20002 lines not written\n")),
+             qPrintable(r.err.right(80)));
+    QCOMPARE(folderEntries(), QStringList({"first", "last"}));
+    const QTemporaryDir elsewhere;
+    QVERIFY(readAll(path(QStringLiteral("first"))) ==
+            editorExport(2, QStringLiteral("B"), elsewhere.filePath(QStringLiteral("e.bmp"))));
 }
 
 void CommandLineTest::linkInTheFolderIsReplacedNotFollowed()
