@@ -170,14 +170,16 @@ void BatchListTest::refusesAListThatIsNotText_data()
     QTest::addColumn<int>("lineNumber");
     QTest::addColumn<QString>("reason");
     const QString text = QStringLiteral("# panel\n4\tAB\ta.bmp\n5\tC\tb.bmp\n");
-    const auto utf16 = [&](QStringConverter::Encoding encoding) {
-        return QStringEncoder(encoding, QStringConverter::Flag::WriteBom).encode(text);
+    const auto utf16 = [&](QStringConverter::Encoding encoding, QStringConverter::Flags flags) {
+        QStringEncoder encoder(encoding, flags);
+        return QByteArray(encoder.encode(text));
     };
-    QTest::newRow("utf-16 le") << QByteArray(utf16(QStringConverter::Utf16LE)) << 1 << "UTF-16";
-    QTest::newRow("utf-16 be") << QByteArray(utf16(QStringConverter::Utf16BE)) << 1 << "UTF-16";
+    QTest::newRow("utf-16 le") << utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)
+                               << 1 << "UTF-16";
+    QTest::newRow("utf-16 be") << utf16(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom)
+                               << 1 << "UTF-16";
     QTest::newRow("utf-16 without a mark")
-        << QStringEncoder(QStringConverter::Utf16LE).encode(text).operator QByteArray() << 1
-        << "not UTF-8";
+        << utf16(QStringConverter::Utf16LE, QStringConverter::Flag::Default) << 1 << "not UTF-8";
     QTest::newRow("nul on line 3")
         << QByteArray("1\tA\ta\n#\n2\tB\0\tb\n3\tC\tc\n", 21) << 3 << "NUL";
     QTest::newRow("zeros without end") << QByteArray(3 * kMaxLineBytes, '\0') << 1 << "NUL";

@@ -229,7 +229,7 @@ void RendererProcessTest::speaksOnlyInItsOwnWords_data()
     QTest::newRow("utf-16 list") << QStringLiteral("exec \"$0\" --batch list --output-dir .")
                                  << QByteArray("\xff\xfe"
                                                "4\0\t\0A\0\t\0b\0\n\0",
-                                               16)
+                                               14)
                                  << 1 << "the list is UTF-16 text";
 }
 
