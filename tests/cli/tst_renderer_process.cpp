@@ -299,8 +299,9 @@ void RendererProcessTest::stopSignalsLeaveWholeFilesOnly()
     const QString lastName = QStringLiteral("b%1").arg(last);
     QVERIFY2(written.contains(lastName), "the files written are not the list's first ones");
     QVERIFY(readAll(path(lastName)) ==
-            encodeBmp(
-                composeButtonImage(last % kTemplateCount, QStringLiteral("B%1").arg(last % 1000))));
+            encodeImage(
+                composeButtonImage(last % kTemplateCount, QStringLiteral("B%1").arg(last % 1000)),
+                ImageFormat::Bmp));
 }
 
 void RendererProcessTest::keepsWhatTheUserMayNotChange_data()
