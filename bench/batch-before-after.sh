@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Compares two corvane-button builds on the same lists, in turns (A, B, A, B, ...), and
 # prints the medians of each: the wall time of a 1,000-button batch and of a 100,000-line
-# batch, and the 100,000-line batch's peak memory (maximum resident set, from GNU time).
+# batch, and the 100,000-line batch's peak memory. Each run is timed by bench_timed_run (wall
+# time and peak resident set, no shell clock around it), after a sync, so that no run flushes
+# what an earlier one left.
 #
 #   bash bench/batch-before-after.sh BEFORE AFTER
 #
 # BEFORE, AFTER   the two renderers (for example main's build and this tree's)
-# BENCH_DIR       where the files go (default: build/bench-disk, a disk folder beside the
-#                 build, as users write to disk)
+# BUILD_DIR       where bench_timed_run is built (default build/release)
+# BENCH_DIR       where the files go (default: bench-disk beside BUILD_DIR, on disk, where
+#                 users write)
 # RUNS            turns of each list (default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,10 +19,11 @@ cd "$(dirname "$0")/.."
 before=$(realpath "$1")
 after=$(realpath "$2")
 runs=${RUNS:-5}
-time_tool=/usr/bin/time # GNU time: its -f %M is the peak resident set in KiB
-[ -x "$time_tool" ] || { echo "missing $time_tool: install the time package" >&2; exit 1; }
+build=${BUILD_DIR:-build/release}
+cmake --build "$build" --target bench_timed_run >/dev/null
+timer=$(realpath "$build/bench/bench_timed_run")
 
-dir=${BENCH_DIR:-build/bench-disk}
+dir=${BENCH_DIR:-$build/../bench-disk}
 mkdir -p "$dir"
 work=$(mktemp -d "$dir/run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -37,9 +41,9 @@ make_list 100000 "$work/100000.txt"
 # One timed run: wall seconds and peak KiB appended to the side's file.
 run() {
     local side=$1 program=$2 list=$3
-    rm -rf "$work/out" && mkdir "$work/out"
-    "$time_tool" -f "%e %M" -a -o "$work/$side-$(basename "$list" .txt)" \
-        "$program" --batch "$list" --output-dir "$work/out" 2>/dev/null
+    rm -rf "$work/out" && mkdir "$work/out" && sync
+    "$timer" "$program" --batch "$list" --output-dir "$work/out" |
+        awk '{ printf "%.3f %d\n", $1 / 1e6, $2 }' >>"$work/$side-$(basename "$list" .txt)"
 }
 
 for list in "$work/1000.txt" "$work/100000.txt"; do
