@@ -1,8 +1,11 @@
 #include "batchlist.h"
 
 #include "buttonrenderer.h"
+#include "fieldquote.h"
 
 #include <QStringDecoder>
+
+#include <cstring>
 
 namespace corvane::cli {
 
@@ -11,11 +14,11 @@ QString fileNameProblem(const QString &name)
     if (name.isEmpty())
         return QStringLiteral("the file name is empty");
     if (name == u"." || name == u"..")
-        return QStringLiteral("\"%1\" is not a file name").arg(name);
+        return QStringLiteral("%1 is not a file name").arg(quoteField(name));
     if (name.contains(u'/'))
-        return QStringLiteral("file name \"%1\" contains \"/\"; names stay inside the output "
+        return QStringLiteral("file name %1 contains \"/\"; names stay inside the output "
                               "folder")
-            .arg(name);
+            .arg(quoteField(name));
     if (name.contains(QChar(0)))
         return QStringLiteral("file name contains a NUL character");
     return {};
@@ -23,21 +26,28 @@ QString fileNameProblem(const QString &name)
 
 namespace {
 
-BatchEntry parseLine(int number, const QString &line)
+constexpr QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
+
+BatchEntry refused(int number, const QString &problem)
 {
     BatchEntry entry;
     entry.lineNumber = number;
+    entry.problem = problem;
+    return entry;
+}
+
+BatchEntry parseLine(int number, const QString &line)
+{
     const QList<QStringView> fields = QStringView(line).split(u'\t');
-    if (fields.size() != 3) {
-        entry.problem = QStringLiteral("expected 3 tab-separated fields (N, TEXT, NAME), found %1")
-                            .arg(fields.size());
-        return entry;
-    }
+    if (fields.size() != 3)
+        return refused(number,
+                       QStringLiteral("expected 3 tab-separated fields (N, TEXT, NAME), found %1")
+                           .arg(fields.size()));
     const std::optional<int> index = parseTemplateIndex(fields[0]);
-    if (!index) {
-        entry.problem = templateIndexProblem(fields[0]);
-        return entry;
-    }
+    if (!index)
+        return refused(number, templateIndexProblem(fields[0]));
+    BatchEntry entry;
+    entry.lineNumber = number;
     entry.templateIndex = *index;
     entry.text = fields[1].toString();
     entry.name = fields[2].toString();
@@ -47,46 +57,110 @@ BatchEntry parseLine(int number, const QString &line)
     return entry;
 }
 
-bool isBlank(QByteArrayView line)
+bool consistsOf(QByteArrayView line, QByteArrayView allowed)
 {
     for (const char c : line)
-        if (c != ' ' && c != '\t')
+        if (!allowed.contains(c))
             return false;
     return true;
 }
 
 } // namespace
 
-QList<BatchEntry> parseBatchList(const QByteArray &list)
+bool BatchListParser::feed(QByteArrayView bytes, const Take &take)
+{
+    while (!bytes.isEmpty() && !m_stopped) {
+        const qsizetype end = bytes.indexOf('\n');
+        append(end < 0 ? bytes : bytes.first(end), take);
+        if (end < 0 || m_stopped)
+            break;
+        endLine(take);
+        bytes = bytes.sliced(end + 1);
+    }
+    return !m_stopped;
+}
+
+bool BatchListParser::finish(const Take &take)
+{
+    if (!m_stopped && m_length > 0)
+        endLine(take);
+    return !m_stopped;
+}
+
+void BatchListParser::append(QByteArrayView piece, const Take &take)
+{
+    if (piece.isEmpty())
+        return;
+    for (qsizetype i = 0; m_headLength < 2 && i < piece.size(); ++i)
+        m_head[m_headLength++] = piece[i];
+    // Text has no NUL bytes; a list that does is not text, or UTF-16, and no line of it is
+    // worth reading on.
+    if (std::memchr(piece.data(), 0, size_t(piece.size())) != nullptr) {
+        refuseList(take);
+        return;
+    }
+    m_length += piece.size();
+    m_lastByte = piece.back();
+    // One byte more than the limit keeps a CR before the line break.
+    const qsizetype room = kMaxLineBytes + 1 - m_line.size();
+    if (room > 0)
+        m_line.append(piece.first(std::min(room, piece.size())));
+}
+
+void BatchListParser::refuseList(const Take &take)
+{
+    const bool utf16 = m_headLength == 2 && ((m_head[0] == '\xFF' && m_head[1] == '\xFE') ||
+                                             (m_head[0] == '\xFE' && m_head[1] == '\xFF'));
+    BatchEntry entry =
+        refused(m_number + 1, utf16 ? QStringLiteral("the list is UTF-16 text; write it as UTF-8")
+                                    : QStringLiteral("the list is not UTF-8 text: the line holds "
+                                                     "a NUL byte (UTF-16?)"));
+    entry.endsList = true;
+    m_stopped = true;
+    take(std::move(entry));
+}
+
+void BatchListParser::endLine(const Take &take)
+{
+    const int number = ++m_number;
+    const qsizetype length = m_length - (m_lastByte == '\r' ? 1 : 0);
+    QByteArrayView line(m_line);
+    if (length < line.size())
+        line.truncate(length);
+    if (number == 1 && line.startsWith(kUtf8Mark))
+        line = line.sliced(kUtf8Mark.size());
+    const auto skip = [&](const QString &problem) {
+        m_line.resize(0); // keeps the buffer for the next line
+        m_length = 0;
+        m_lastByte = 0;
+        if (!problem.isEmpty())
+            take(refused(number, problem));
+    };
+    // A comment is skipped however long; any other long line is refused unread.
+    if (line.startsWith('#'))
+        return skip({});
+    if (length > kMaxLineBytes)
+        return skip(QStringLiteral("the line is longer than %1 bytes").arg(kMaxLineBytes));
+    if (consistsOf(line, " "))
+        return skip({});
+    if (consistsOf(line, " \t"))
+        return skip(QStringLiteral("the line holds only tabs and blanks; expected "
+                                   "N<TAB>TEXT<TAB>NAME"));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(line);
+    if (decoder.hasError())
+        return skip(QStringLiteral("the line is not valid UTF-8"));
+    skip({});
+    take(parseLine(number, text));
+}
+
+QList<BatchEntry> parseBatchList(QByteArrayView list)
 {
     QList<BatchEntry> entries;
-    int number = 0;
-    qsizetype start = 0;
-    while (start < list.size()) {
-        qsizetype end = list.indexOf('\n', start);
-        if (end < 0)
-            end = list.size();
-        QByteArrayView line(list.constData() + start, end - start);
-        start = end + 1;
-        ++number;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (number == 1 && line.startsWith("\xEF\xBB\xBF"))
-            line = line.sliced(3);
-        if (isBlank(line) || line.startsWith('#'))
-            continue;
-
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder(line);
-        if (decoder.hasError()) {
-            BatchEntry bad;
-            bad.lineNumber = number;
-            bad.problem = QStringLiteral("the line is not valid UTF-8");
-            entries.append(bad);
-            continue;
-        }
-        entries.append(parseLine(number, text));
-    }
+    const auto take = [&entries](BatchEntry &&entry) { entries.append(std::move(entry)); };
+    BatchListParser parser;
+    if (parser.feed(list, take))
+        parser.finish(take);
     return entries;
 }
 

@@ -1,26 +1,65 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace corvane::cli {
 
+// The longest list line taken, without its line break: a good line needs a few dozen bytes,
+// and a file name at most 255.
+inline constexpr int kMaxLineBytes = 4096;
+
 // One line of a batch list that asks for a button: N<TAB>TEXT<TAB>NAME. When `problem` is
-// set the line is refused and only `lineNumber` is meaningful.
+// set the line is refused and only `lineNumber` is meaningful; when `endsList` is set too,
+// the list as a whole is refused from this line on and nothing after it is read.
 struct BatchEntry {
     int lineNumber = 0;
     int templateIndex = -1;
     QString text;
     QString name;
     QString problem;
+    bool endsList = false;
 };
 
 // Why `name` is not a plain file name inside the output folder, or empty when it is.
 QString fileNameProblem(const QString &name);
 
-// Every line of `list` (UTF-8) except empty ones and those starting with '#', in order,
-// numbered from 1. A line ending in CR LF counts as ending in LF.
-QList<BatchEntry> parseBatchList(const QByteArray &list);
+// Cuts a list (UTF-8) into lines as its bytes arrive, in pieces of any size, and turns each
+// into an entry: lines numbered from 1, empty lines, lines of blanks and lines starting with
+// '#' skipped, CR LF taken as LF. A line longer than kMaxLineBytes is refused by its number
+// without being kept, so any list is read in little memory.
+class BatchListParser {
+public:
+    using Take = std::function<void(BatchEntry &&entry)>;
+
+    // Calls `take` for every line of `bytes` that ends in it; false once the list is refused.
+    bool feed(QByteArrayView bytes, const Take &take);
+
+    // The last line, when the list does not end in a line break; false if the list is refused.
+    bool finish(const Take &take);
+
+    // The lines ended so far, skipped ones too.
+    int lineCount() const { return m_number; }
+
+private:
+    void append(QByteArrayView piece, const Take &take);
+    void endLine(const Take &take);
+    void refuseList(const Take &take);
+
+    QByteArray m_line;      // the current line, while it is short enough to keep
+    qsizetype m_length = 0; // bytes of the current line so far, kept or not
+    char m_lastByte = 0;
+    char m_head[2] = {}; // the list's first two bytes, to tell UTF-16 by its mark
+    qsizetype m_headLength = 0;
+    int m_number = 0; // lines ended so far
+    bool m_stopped = false;
+};
+
+// Every entry of a whole list, in order.
+QList<BatchEntry> parseBatchList(QByteArrayView list);
 
 } // namespace corvane::cli

@@ -1,15 +1,9 @@
 #include "batchrunner.h"
 
+#include "fieldquote.h"
 #include "folderwriter.h"
 
-#include <QHash>
-#include <QSemaphore>
-#include <QThreadPool>
-
-#include <algorithm>
-#include <atomic>
-#include <optional>
-#include <vector>
+#include <utility>
 
 namespace corvane::cli {
 
@@ -20,95 +14,124 @@ namespace {
 constexpr int kWriterThreads = 2;
 constexpr int kButtonsPerRun = 16;
 constexpr int kMaxPendingRuns = 32; // about 2.5 MB of encoded buttons
-
-struct EncodedButton {
-    int entry;
-    QByteArray bytes;
-};
+// Entries drawn or refused ahead of the oldest unfinished write; past it the list waits.
+constexpr std::size_t kMaxUnreported = 4096;
 
 } // namespace
 
-QList<BatchFailure> renderBatch(const QList<BatchEntry> &entries, ImageFormat format,
-                                FolderWriter &writer, const BatchProgress &progress)
+BatchRunner::BatchRunner(ImageFormat format, FolderWriter &writer, BatchReport report)
+    : m_format(format), m_writer(writer), m_report(std::move(report)), m_room(kMaxPendingRuns)
 {
-    const int total = int(entries.size());
-    // One slot per entry, each filled by exactly one thread, so the threads share nothing else.
-    std::vector<QString> errors(entries.size());
-    std::atomic<int> done = 0;
-    QSemaphore room(kMaxPendingRuns);
-    QThreadPool pool;
-    pool.setMaxThreadCount(kWriterThreads);
+    m_pool.setMaxThreadCount(kWriterThreads);
+}
 
-    std::vector<EncodedButton> run;
-    const auto handOver = [&] {
-        if (run.empty())
-            return;
-        room.acquire();
-        pool.start([&, buttons = std::move(run)] {
-            for (const EncodedButton &button : buttons)
-                writer.write(entries[button.entry].name, button.bytes, &errors[button.entry]);
-            done += int(buttons.size());
-            room.release();
+BatchRunner::~BatchRunner()
+{
+    m_pool.waitForDone();
+}
+
+void BatchRunner::pushOutcome(int lineNumber, QString message, const QString &writing)
+{
+    m_outcomes.push_back({lineNumber, std::move(message), writing});
+    ++m_entries;
+}
+
+void BatchRunner::add(BatchEntry &&entry)
+{
+    // Every write is handed over before waiting, so that each is sure to end.
+    if (m_outcomes.size() >= kMaxUnreported) {
+        handOver();
+        settle(true);
+    }
+    if (!entry.problem.isEmpty()) {
+        pushOutcome(entry.lineNumber, std::move(entry.problem));
+        return;
+    }
+    if (!m_renderer)
+        m_renderer.emplace();
+    QByteArray bytes = m_renderer->render(entry.templateIndex, entry.text, m_format);
+    if (bytes.isEmpty()) {
+        pushOutcome(entry.lineNumber,
+                    QStringLiteral("%1 cannot be encoded").arg(quoteField(entry.name)));
+        return;
+    }
+    // Two writers could finish an earlier line's file after a later one's: a file still
+    // being written for an earlier line is waited for, which a list seldom asks.
+    if (m_namesBeingWritten.contains(entry.name)) {
+        handOver();
+        settle(true);
+    }
+    ++m_namesBeingWritten[entry.name];
+    const qint64 sequence = m_firstSequence + qint64(m_outcomes.size());
+    pushOutcome(entry.lineNumber, QString(), entry.name);
+    m_run.push_back({sequence, std::move(entry.name), std::move(bytes)});
+    if (int(m_run.size()) == kButtonsPerRun)
+        handOver();
+}
+
+void BatchRunner::handOver()
+{
+    if (!m_run.empty()) {
+        m_room.acquire();
+        m_pool.start([this, buttons = std::move(m_run)] {
+            std::vector<std::pair<qint64, QString>> results;
+            results.reserve(buttons.size());
+            for (const EncodedButton &button : buttons) {
+                QString error;
+                m_writer.write(button.name, button.bytes, &error);
+                results.emplace_back(button.sequence, std::move(error));
+            }
+            {
+                const QMutexLocker lock(&m_mutex);
+                for (auto &result : results)
+                    m_finished.push_back(std::move(result));
+            }
+            m_written.wakeAll();
+            m_room.release();
         });
-        run = {};
-    };
-
-    // About a hundred updates however long the list is.
-    const int progressStep = std::max(1, total / 100);
-    int reported = 0;
-    const auto report = [&] {
-        const int now = done.load();
-        if (progress && now != reported && (now - reported >= progressStep || now == total)) {
-            reported = now;
-            progress(now, total);
-        }
-    };
-
-    // Two writers may finish out of order, so of several good lines with one name only the
-    // last is drawn: the file ends up as writing the lines in order would leave it.
-    QHash<QString, int> lastWithName;
-    for (int i = 0; i < total; ++i) {
-        if (entries[i].problem.isEmpty())
-            lastWithName.insert(entries[i].name, i);
+        m_run = {};
     }
+    settle(false);
+}
 
-    std::optional<ButtonRenderer> renderer; // the font loads only when a button is drawn
-    for (int i = 0; i < total; ++i) {
-        const BatchEntry &entry = entries[i];
-        if (!entry.problem.isEmpty()) {
-            errors[i] = entry.problem;
-            ++done;
-            continue;
+void BatchRunner::settle(bool wait)
+{
+    for (;;) {
+        std::vector<std::pair<qint64, QString>> finished;
+        {
+            const QMutexLocker lock(&m_mutex);
+            finished.swap(m_finished);
         }
-        if (lastWithName.value(entry.name) != i) {
-            ++done;
-            continue;
+        for (auto &[sequence, message] : finished) {
+            Outcome &outcome = m_outcomes[std::size_t(sequence - m_firstSequence)];
+            outcome.message = std::move(message);
+            if (const auto name = m_namesBeingWritten.find(outcome.writing); --*name == 0)
+                m_namesBeingWritten.erase(name);
+            outcome.writing.clear();
         }
-        if (!renderer)
-            renderer.emplace();
-        QByteArray bytes = renderer->render(entry.templateIndex, entry.text, format);
-        if (bytes.isEmpty()) {
-            errors[i] = QStringLiteral("\"%1\" cannot be encoded").arg(entry.name);
-            ++done;
-            continue;
+        while (!m_outcomes.empty() && m_outcomes.front().writing.isNull()) {
+            const Outcome &outcome = m_outcomes.front();
+            if (!outcome.message.isEmpty()) {
+                ++m_failures;
+                m_report(outcome.lineNumber, outcome.message);
+            }
+            m_lastSettledLine = outcome.lineNumber;
+            ++m_firstSequence;
+            m_outcomes.pop_front();
         }
-        run.push_back({i, std::move(bytes)});
-        if (int(run.size()) == kButtonsPerRun) {
-            handOver();
-            report();
-        }
+        if (!wait || m_outcomes.empty())
+            return;
+        // The oldest entry is a write handed over: its result is on its way.
+        QMutexLocker lock(&m_mutex);
+        while (m_finished.empty())
+            m_written.wait(&m_mutex);
     }
+}
+
+void BatchRunner::finish()
+{
     handOver();
-    while (!pool.waitForDone(100))
-        report();
-    report();
-
-    QList<BatchFailure> failures;
-    for (int i = 0; i < total; ++i) {
-        if (!errors[i].isEmpty())
-            failures.append({entries[i].lineNumber, errors[i]});
-    }
-    return failures;
+    settle(true);
 }
 
 } // namespace corvane::cli

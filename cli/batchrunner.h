@@ -3,27 +3,89 @@
 #include "batchlist.h"
 #include "buttonrenderer.h"
 
-#include <QList>
+#include <QHash>
+#include <QMutex>
+#include <QSemaphore>
 #include <QString>
+#include <QThreadPool>
+#include <QWaitCondition>
 
+#include <deque>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace corvane::cli {
 
 class FolderWriter;
 
-struct BatchFailure {
-    int lineNumber = 0;
-    QString message;
+// Called on the calling thread, in line order, for each entry refused or not written.
+using BatchReport = std::function<void(int lineNumber, const QString &message)>;
+
+// Renders a list's entries as they arrive: composed one after another on one picture box by
+// the calling thread, written by a few worker threads meanwhile. A file is written by one
+// line at a time, in line order, so that of several lines naming one file the last good one
+// is what the file holds.
+class BatchRunner {
+public:
+    BatchRunner(ImageFormat format, FolderWriter &writer, BatchReport report);
+    ~BatchRunner();
+    BatchRunner(const BatchRunner &) = delete;
+    BatchRunner &operator=(const BatchRunner &) = delete;
+
+    // Draws a good entry and queues it for writing; a refused one is reported in its turn.
+    void add(BatchEntry &&entry);
+
+    // Hands every button drawn so far to the writers and reports what has been settled:
+    // call it whenever the list may pause.
+    void handOver();
+
+    // Waits for every write and reports the rest.
+    void finish();
+
+    int entries() const { return m_entries; }
+    int failures() const { return m_failures; }
+    // The line of the last entry written or reported, in line order.
+    int lastSettledLine() const { return m_lastSettledLine; }
+
+private:
+    struct EncodedButton {
+        qint64 sequence;
+        QString name;
+        QByteArray bytes;
+    };
+    struct Outcome {
+        int lineNumber;
+        QString message;
+        QString writing; // the file being written for it, if any
+    };
+
+    // Reports what has been settled, in line order; with `wait`, until every entry is, which
+    // needs every write handed over.
+    void settle(bool wait);
+    void pushOutcome(int lineNumber, QString message, const QString &writing = {});
+
+    ImageFormat m_format;
+    FolderWriter &m_writer;
+    BatchReport m_report;
+    std::optional<ButtonRenderer> m_renderer; // the font loads only when a button is drawn
+
+    // Entries not yet reported, from m_firstSequence on; only the calling thread uses them.
+    std::deque<Outcome> m_outcomes;
+    qint64 m_firstSequence = 0;
+    int m_entries = 0;
+    int m_failures = 0;
+    int m_lastSettledLine = 0;
+
+    QHash<QString, int> m_namesBeingWritten; // with how many writes each
+
+    std::vector<EncodedButton> m_run;
+    QSemaphore m_room;
+    QThreadPool m_pool;
+
+    QMutex m_mutex; // guards the two below, which the writers fill
+    QWaitCondition m_written;
+    std::vector<std::pair<qint64, QString>> m_finished;
 };
-
-// Called now and then, on the calling thread, with the entries finished and the total.
-using BatchProgress = std::function<void(int done, int total)>;
-
-// Renders every good entry of `entries` into the writer's folder: composed one after another
-// on one picture box, written by a few worker threads meanwhile. Returns the refused and
-// failed entries in line order.
-QList<BatchFailure> renderBatch(const QList<BatchEntry> &entries, ImageFormat format,
-                                FolderWriter &writer, const BatchProgress &progress = {});
 
 } // namespace corvane::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imagefile.h"
 #include "imageformat.h"
 #include "picturebox.h"
 
@@ -11,7 +12,8 @@
 
 namespace corvane::cli {
 
-// A template index as written on the command line or in a list: decimal digits, 0 to 11.
+// A template index as written on the command line or in a list: decimal digits, below
+// kTemplateCount.
 std::optional<int> parseTemplateIndex(QStringView text);
 
 // The message for a template index that parseTemplateIndex refuses.
@@ -26,8 +28,8 @@ class ButtonRenderer {
 public:
     ButtonRenderer();
 
-    // The encoded button; empty when it cannot be encoded. `index` is 0 to 11 and `text` at
-    // most five characters.
+    // The encoded button; empty when it cannot be encoded. `index` is below kTemplateCount
+    // and `text` at most five characters.
     QByteArray render(int index, const QString &text, ImageFormat format);
 
 private:
@@ -35,8 +37,9 @@ private:
 };
 
 // Composes template `index` with `text` and replaces `path` atomically, whatever its
-// extension, through the editor's own writer, so both give the same bytes.
-bool writeButton(int index, const QString &text, ImageFormat format, const QString &path,
-                 QString *errorMessage);
+// extension, through the editor's own writer, so both give the same bytes. Nothing when
+// written, or why not.
+std::optional<WriteFailure> writeButton(int index, const QString &text, ImageFormat format,
+                                        const QString &path);
 
 } // namespace corvane::cli

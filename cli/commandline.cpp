@@ -3,15 +3,20 @@
 #include "batchlist.h"
 #include "batchrunner.h"
 #include "buttonrenderer.h"
+#include "composer.h"
 #include "corvane_version.h"
+#include "fieldquote.h"
 #include "folderwriter.h"
+#include "listinput.h"
 #include "templates.h"
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTextStream>
+
+#include <cerrno>
+#include <optional>
 
 namespace corvane::cli {
 
@@ -33,7 +38,8 @@ QString formatChoices(const QString &defaultMark = {})
     return names.isEmpty() ? last : names.join(u", ") + QStringLiteral(" or ") + last;
 }
 
-// %1 is the format names, %2 the default format.
+// %1 is the format names, %2 the default format, %3 the highest template index, %4 the
+// longest text and %5 the longest list line.
 const QString kDescription = QStringLiteral(
     "Renders Corvane buttons (69 x 23 pixels) from the command line, byte for byte as the\n"
     "editor's 出力 writes them.\n"
@@ -42,9 +48,10 @@ const QString kDescription = QStringLiteral(
     "  corvane-button --batch LIST --output-dir DIR [--format %1]\n"
     "  corvane-button --list-templates\n"
     "\n"
-    "N is a template index from 0 to 11; TEXT has at most five characters (\"\" gives the\n"
+    "N is a template index from 0 to %3; TEXT has at most %4 characters (\"\" gives the\n"
     "bare template). Each line of LIST (UTF-8, \"-\" for standard input) is\n"
-    "N<TAB>TEXT<TAB>NAME; empty lines and lines starting with # are skipped. NAME is a plain\n"
+    "N<TAB>TEXT<TAB>NAME, drawn as it comes; empty lines and lines starting with # are\n"
+    "skipped, and a line longer than %5 bytes is refused. NAME is a plain\n"
     "file name inside DIR (no \"/\", not \".\" or \"..\"). FILE and NAME are used exactly as\n"
     "given: no extension is added, and the format follows --format (default %2), never\n"
     "the extension. Of several lines naming one file, the last good one is written.\n"
@@ -52,15 +59,25 @@ const QString kDescription = QStringLiteral(
     "\n"
     "Exit status: 0 when everything was written; 1 when a button or a list line was not\n"
     "written (each is reported, the others are still written) or DIR cannot be used;\n"
-    "2 for bad options or values, and then nothing is written.");
+    "2 for bad options or values, and then nothing is written. SIGINT, SIGTERM and SIGHUP\n"
+    "stop a batch between two files, and the program ends by that signal.");
+
+QString description()
+{
+    return kDescription.arg(imageFormatNames(u"|"), imageFormatName(kDefaultFormat))
+        .arg(kTemplateCount - 1)
+        .arg(kMaxTextLength)
+        .arg(kMaxLineBytes);
+}
 
 struct Options {
-    QCommandLineOption templateIndex{QStringLiteral("template"),
-                                     QStringLiteral("Template index, 0 to 11."),
-                                     QStringLiteral("N")};
-    QCommandLineOption text{QStringLiteral("text"),
-                            QStringLiteral("Button text, at most five characters."),
-                            QStringLiteral("TEXT")};
+    QCommandLineOption templateIndex{
+        QStringLiteral("template"),
+        QStringLiteral("Template index, 0 to %1.").arg(kTemplateCount - 1), QStringLiteral("N")};
+    QCommandLineOption text{
+        QStringLiteral("text"),
+        QStringLiteral("Button text, at most %1 characters.").arg(kMaxTextLength),
+        QStringLiteral("TEXT")};
     QCommandLineOption output{QStringLiteral("output"), QStringLiteral("File to write."),
                               QStringLiteral("FILE")};
     QCommandLineOption format{
@@ -89,7 +106,7 @@ private:
     int runSingle(const QCommandLineParser &parser, ImageFormat format);
     int runBatch(const QCommandLineParser &parser, ImageFormat format);
     int listTemplates();
-    void showProgress(int done, int total);
+    void showProgress(qint64 line, std::optional<qint64> total);
     void clearProgress();
     void reportProblem(const QString &message);
 
@@ -103,6 +120,32 @@ QString oneLine(QString message)
     return message.replace(u'\n', u' ');
 }
 
+QString writeFailureReason(const WriteFailure &failure)
+{
+    switch (failure.problem) {
+    case WriteProblem::EmptyName:
+        return QStringLiteral("the file name is empty");
+    case WriteProblem::IsAFolder:
+        return QStringLiteral("a folder has that name");
+    case WriteProblem::FolderMissing:
+        return QStringLiteral("its folder does not exist");
+    case WriteProblem::NotAFolder:
+        return QStringLiteral("what should hold it is not a folder");
+    case WriteProblem::NoPermission:
+        return QStringLiteral("permission denied");
+    case WriteProblem::CannotEncode:
+        return QStringLiteral("the image cannot be encoded");
+    case WriteProblem::SystemError:
+        break;
+    }
+    return failure.systemReason;
+}
+
+QString writeFailureMessage(const QString &path, const WriteFailure &failure)
+{
+    return QStringLiteral("cannot write %1: %2").arg(quotePath(path), writeFailureReason(failure));
+}
+
 int Runner::usageError(const QString &message)
 {
     m_io.err << kProgramName << ": " << message << "\n"
@@ -114,8 +157,7 @@ int Runner::usageError(const QString &message)
 int Runner::run(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        kDescription.arg(imageFormatNames(u"|"), imageFormatName(kDefaultFormat)));
+    parser.setApplicationDescription(description());
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
@@ -123,7 +165,7 @@ int Runner::run(const QStringList &arguments)
                        m_options.batch, m_options.outputDir, m_options.listTemplates});
 
     if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+        return usageError(escapeControls(parser.errorText()));
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         m_io.out << parser.helpText();
         m_io.out.flush();
@@ -135,8 +177,8 @@ int Runner::run(const QStringList &arguments)
         return kExitSuccess;
     }
     if (!parser.positionalArguments().isEmpty())
-        return usageError(QStringLiteral("unexpected argument \"%1\"")
-                              .arg(parser.positionalArguments().constFirst()));
+        return usageError(QStringLiteral("unexpected argument %1")
+                              .arg(quoteField(parser.positionalArguments().constFirst())));
     for (const QCommandLineOption *option :
          {&m_options.templateIndex, &m_options.text, &m_options.output, &m_options.format,
           &m_options.batch, &m_options.outputDir}) {
@@ -165,8 +207,9 @@ int Runner::run(const QStringList &arguments)
         const std::optional<ImageFormat> named =
             imageFormatFromName(parser.value(m_options.format));
         if (!named)
-            return usageError(QStringLiteral("unknown format \"%1\"; use %2")
-                                  .arg(parser.value(m_options.format), formatChoices()));
+            return usageError(
+                QStringLiteral("unknown format %1; use %2")
+                    .arg(quoteField(parser.value(m_options.format)), formatChoices()));
         format = *named;
     }
     return single ? runSingle(parser, format) : runBatch(parser, format);
@@ -194,9 +237,8 @@ int Runner::runSingle(const QCommandLineParser &parser, ImageFormat format)
     if (path.isEmpty())
         return usageError(QStringLiteral("the output file name is empty"));
 
-    QString error;
-    if (!writeButton(*index, text, format, path, &error)) {
-        m_io.err << kProgramName << ": " << oneLine(error) << "\n";
+    if (const std::optional<WriteFailure> failure = writeButton(*index, text, format, path)) {
+        m_io.err << kProgramName << ": " << writeFailureMessage(path, *failure) << "\n";
         m_io.err.flush();
         return kExitWriteFailed;
     }
@@ -211,16 +253,19 @@ int Runner::runBatch(const QCommandLineParser &parser, ImageFormat format)
         return usageError(QStringLiteral("--output-dir is missing"));
 
     const QString listPath = parser.value(m_options.batch);
-    QByteArray listBytes;
-    if (listPath == u"-") {
-        listBytes = m_io.readStandardInput ? m_io.readStandardInput() : QByteArray();
-    } else {
-        QFile file(listPath);
-        if (!file.open(QIODevice::ReadOnly))
-            return usageError(QStringLiteral("cannot read the list \"%1\": %2")
-                                  .arg(QDir::toNativeSeparators(listPath), file.errorString()));
-        listBytes = file.readAll();
-    }
+    if (listPath.isEmpty())
+        return usageError(QStringLiteral("the list file name is empty"));
+    const bool fromStandardInput = listPath == u"-";
+    const int list = fromStandardInput ? m_io.standardInput : openList(listPath);
+    if (list < 0)
+        return usageError(fromStandardInput
+                              ? QStringLiteral("cannot read the list: standard input is closed")
+                              : QStringLiteral("cannot read the list %1: %2")
+                                    .arg(quotePath(listPath), qt_error_string(errno)));
+    const auto closeLater = qScopeGuard([&] {
+        if (!fromStandardInput)
+            closeList(list);
+    });
 
     const QString folder = parser.value(m_options.outputDir);
     if (folder.isEmpty())
@@ -232,27 +277,63 @@ int Runner::runBatch(const QCommandLineParser &parser, ImageFormat format)
         return kExitWriteFailed;
     }
 
-    const QList<BatchEntry> entries = parseBatchList(listBytes);
-    BatchProgress progress;
-    if (m_io.errorIsTerminal && entries.size() >= kProgressMinimumLines)
-        progress = [this](int done, int total) { showProgress(done, total); };
-    const QList<BatchFailure> failures = renderBatch(entries, format, writer, progress);
+    BatchRunner runner(format, writer, [this](int lineNumber, const QString &message) {
+        reportProblem(QStringLiteral("line %1: %2").arg(lineNumber).arg(oneLine(message)));
+    });
+    BatchListParser lines;
+    const BatchListParser::Take take = [&runner](BatchEntry &&entry) {
+        runner.add(std::move(entry));
+    };
+    // Counting a file's lines first costs a read of it, worth it only for the progress.
+    const std::optional<qint64> total =
+        m_io.errorIsTerminal ? countLines(list) : std::optional<qint64>();
+    const bool progress = m_io.errorIsTerminal && (!total || *total >= kProgressMinimumLines);
+    // Lines are drawn as they arrive, so a list on a pipe that pauses is written up to there.
+    QByteArray buffer(16384, Qt::Uninitialized);
+    int readError = 0;
+    for (;;) {
+        const qint64 n = readList(list, buffer.data(), buffer.size());
+        if (n < 0) {
+            readError = errno;
+            break;
+        }
+        if (n == 0) {
+            lines.finish(take);
+            break;
+        }
+        const bool more = lines.feed(QByteArrayView(buffer.constData(), n), take);
+        runner.handOver();
+        if (progress)
+            showProgress(runner.lastSettledLine(), total);
+        if (!more)
+            break;
+    }
+    runner.finish();
+    if (progress && !stopSignal())
+        showProgress(lines.lineCount(), total);
     clearProgress();
-    for (const BatchFailure &failure : failures)
-        reportProblem(
-            QStringLiteral("line %1: %2").arg(failure.lineNumber).arg(oneLine(failure.message)));
-    const qsizetype failed = failures.size();
+
+    if (const int signal = stopSignal(); signal != 0) {
+        reportProblem(QStringLiteral("stopped by signal %1 after line %2; the files written "
+                                     "so far are whole")
+                          .arg(signal)
+                          .arg(runner.lastSettledLine()));
+        return 128 + signal;
+    }
+    if (readError != 0)
+        reportProblem(QStringLiteral("cannot read the list after line %1: %2")
+                          .arg(lines.lineCount())
+                          .arg(qt_error_string(readError)));
     if (QString error; !writer.finish(&error)) {
         reportProblem(error);
         return kExitWriteFailed;
     }
-    if (failed > 0) {
-        m_io.err << kProgramName << ": " << failed << " of " << entries.size()
+    if (runner.failures() > 0) {
+        m_io.err << kProgramName << ": " << runner.failures() << " of " << runner.entries()
                  << " lines not written\n";
         m_io.err.flush();
-        return kExitWriteFailed;
     }
-    return kExitSuccess;
+    return runner.failures() > 0 || readError != 0 ? kExitWriteFailed : kExitSuccess;
 }
 
 int Runner::listTemplates()
@@ -271,9 +352,13 @@ int Runner::listTemplates()
     return kExitSuccess;
 }
 
-void Runner::showProgress(int done, int total)
+void Runner::showProgress(qint64 line, std::optional<qint64> total)
 {
-    m_io.err << "\r" << kProgramName << ": " << done << "/" << total;
+    if (!total && line < kProgressMinimumLines)
+        return;
+    m_io.err << "\r" << kProgramName << ": line " << line;
+    if (total)
+        m_io.err << "/" << *total;
     m_io.err.flush();
     m_progressShown = true;
 }

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 class QTextStream;
 
@@ -21,7 +18,7 @@ inline constexpr int kProgressMinimumLines = 200;
 struct CommandLineIo {
     QTextStream &out;
     QTextStream &err;
-    std::function<QByteArray()> readStandardInput;
+    int standardInput = -1; // the descriptor "--batch -" reads; -1 when it is closed
     bool errorIsTerminal = false;
 };
 

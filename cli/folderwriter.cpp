@@ -1,22 +1,26 @@
 #include "folderwriter.h"
 
+#include "fieldquote.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane::cli {
 
 namespace {
 
-QString failure(const QString &path, int error)
+QString failure(const QString &path, const QString &reason)
 {
-    return QStringLiteral("cannot write \"%1\": %2")
-        .arg(QDir::toNativeSeparators(path), qt_error_string(error));
+    return QStringLiteral("cannot write %1: %2").arg(quotePath(path), reason);
 }
 
 // 0, or the error that stopped the writing.
@@ -38,25 +42,56 @@ int writeAll(int fd, QByteArrayView bytes)
     return 0;
 }
 
+unsigned long long randomKey()
+{
+    unsigned long long key = 0;
+    if (::getrandom(&key, sizeof key, GRND_NONBLOCK) == ssize_t(sizeof key))
+        return key;
+    // Without the kernel's randomness the clock still differs from run to run.
+    return (unsigned long long)(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           (unsigned long long)(::getpid()) << 48;
+}
+
+// The mode a new file gets: read where the kernel shows it, since setting the mask to read it
+// would race with any thread creating a file meanwhile.
+mode_t newFileMode()
+{
+    mode_t mask = 022;
+    if (std::FILE *status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned int value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = mode_t(value);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
 } // namespace
 
-FolderWriter::FolderWriter(const QString &folder) : m_folder(folder), m_pid(long(::getpid()))
+FolderWriter::FolderWriter(const QString &folder)
+    : m_folder(folder), m_newFileMode(newFileMode()), m_user(::geteuid()), m_group(::getegid()),
+      m_runKey(randomKey())
 {
     const QFileInfo info(folder);
     if (!info.exists())
-        m_problem = QStringLiteral("output folder \"%1\" does not exist");
+        m_problem = QStringLiteral("output folder %1 does not exist");
     else if (!info.isDir())
-        m_problem = QStringLiteral("output folder \"%1\" is not a folder");
+        m_problem = QStringLiteral("output folder %1 is not a folder");
     else if (!info.isWritable())
-        m_problem = QStringLiteral("output folder \"%1\" cannot be written");
+        m_problem = QStringLiteral("output folder %1 cannot be written");
     if (m_problem.isEmpty()) {
         m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd < 0)
             m_problem =
-                QStringLiteral("output folder \"%1\" cannot be opened: ") + qt_error_string(errno);
+                QStringLiteral("output folder %1 cannot be opened: ") + qt_error_string(errno);
     }
     if (!m_problem.isEmpty())
-        m_problem = m_problem.arg(QDir::toNativeSeparators(folder));
+        m_problem = m_problem.arg(quotePath(folder));
 }
 
 FolderWriter::~FolderWriter()
@@ -65,39 +100,83 @@ FolderWriter::~FolderWriter()
         ::close(m_fd);
 }
 
+int FolderWriter::createTemporary(QByteArray *name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, ".corvane-button-%016llx-%lu.tmp", m_runKey.load(),
+                      m_created.fetch_add(1));
+        const int fd =
+            ::openat(m_fd, buffer, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            *name = buffer;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+        // Someone else's file, however unlikely: this run draws another key.
+        m_runKey = randomKey();
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *errorMessage)
 {
-    const auto fail = [&](int error) {
+    const auto fail = [&](const QString &reason) {
         if (errorMessage)
-            *errorMessage = failure(QDir(m_folder).filePath(name), error);
+            *errorMessage = failure(QDir(m_folder).filePath(name), reason);
         return false;
     };
     if (m_fd < 0)
-        return fail(EBADF);
+        return fail(qt_error_string(EBADF));
 
-    // The file is built under a hidden name and renamed over the target only when complete.
-    char temporary[64];
-    std::snprintf(temporary, sizeof temporary, ".corvane-button-%ld-%lu.tmp", m_pid,
-                  m_written.fetch_add(1));
-    const int fd = ::openat(m_fd, temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // The file is built under a hidden name, private until it has its final mode, and
+    // renamed over the target only when complete.
+    QByteArray temporary;
+    const int fd = createTemporary(&temporary);
     if (fd < 0)
-        return fail(errno);
-    if (const int error = writeAll(fd, bytes); error != 0) {
+        return fail(qt_error_string(errno));
+    const auto drop = [&](const QString &reason) {
         ::close(fd);
-        ::unlinkat(m_fd, temporary, 0);
-        return fail(error);
-    }
-    if (::close(fd) != 0) {
+        ::unlinkat(m_fd, temporary.constData(), 0);
+        return fail(reason);
+    };
+    const auto closeAfterwards = [&](bool modeSet) {
         const int error = errno;
-        ::unlinkat(m_fd, temporary, 0);
-        return fail(error);
+        if (::close(fd) != 0)
+            return fail(qt_error_string(errno));
+        return modeSet || fail(qt_error_string(error));
+    };
+    if (const int error = writeAll(fd, bytes); error != 0)
+        return drop(qt_error_string(error));
+
+    // Most names are new, and taking a free name needs no look at what is there: a look
+    // costs as much again while another writer holds the folder.
+    const QByteArray target = QFile::encodeName(name);
+    if (::renameat2(m_fd, temporary.constData(), m_fd, target.constData(), RENAME_NOREPLACE) == 0)
+        return closeAfterwards(::fchmod(fd, m_newFileMode) == 0);
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
+        return drop(qt_error_string(errno));
+
+    struct stat old {};
+    const bool replacing =
+        ::fstatat(m_fd, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    // The rename would replace a file that the user could not write: the editor and a
+    // single button refuse that, and so does a batch.
+    if (replacing && ::faccessat(m_fd, target.constData(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        return drop(QStringLiteral("the file is write-protected"));
+    if (replacing && (old.st_uid != m_user || old.st_gid != m_group)) {
+        // Only root may give a file away; a member of the file's group may still keep it.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, uid_t(-1), old.st_gid);
     }
-    if (::renameat(m_fd, temporary, m_fd, QFile::encodeName(name).constData()) != 0) {
-        const int error = errno;
-        ::unlinkat(m_fd, temporary, 0);
-        return fail(error);
-    }
-    return true;
+    if (::fchmod(fd, replacing ? old.st_mode & 07777 : m_newFileMode) != 0)
+        return drop(qt_error_string(errno));
+    if (::renameat(m_fd, temporary.constData(), m_fd, target.constData()) != 0)
+        return drop(qt_error_string(errno));
+    return closeAfterwards(true);
 }
 
 bool FolderWriter::finish(QString *errorMessage)
@@ -105,8 +184,8 @@ bool FolderWriter::finish(QString *errorMessage)
     if (m_fd < 0 || ::syncfs(m_fd) == 0)
         return m_fd >= 0;
     if (errorMessage)
-        *errorMessage = QStringLiteral("cannot flush \"%1\" to disk: %2")
-                            .arg(QDir::toNativeSeparators(m_folder), qt_error_string(errno));
+        *errorMessage = QStringLiteral("cannot flush %1 to disk: %2")
+                            .arg(quotePath(m_folder), qt_error_string(errno));
     return false;
 }
 

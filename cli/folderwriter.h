@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 #include <atomic>
+#include <sys/types.h>
 
 namespace corvane::cli {
 
@@ -11,7 +13,9 @@ namespace corvane::cli {
 // file left behind. Unlike the editor's one-file writer it keeps the folder open and flushes
 // to disk once, in finish(), instead of once per file: a batch spends its time on buttons.
 // A name is taken as a plain file name inside the folder; a symbolic link of that name is
-// replaced, not followed, so nothing is written outside the folder.
+// replaced, not followed, so nothing is written outside the folder. A file the user may not
+// write is refused, and a replaced file keeps its permissions (and, where the process may
+// set them, its owner and group).
 class FolderWriter {
 public:
     explicit FolderWriter(const QString &folder);
@@ -29,11 +33,19 @@ public:
     bool finish(QString *errorMessage);
 
 private:
+    // A new hidden file in the folder, open for writing; its name in `name`. -1 with errno.
+    int createTemporary(QByteArray *name);
+
     QString m_folder;
     QString m_problem;
     int m_fd = -1;
-    long m_pid = 0;
-    std::atomic<unsigned long> m_written = 0;
+    mode_t m_newFileMode = 0644;
+    uid_t m_user = 0;
+    gid_t m_group = 0;
+    // Temporary names: a random part drawn for each run, so that a run killed before it
+    // could tidy up never leaves a name that a later one would meet, and a counter.
+    std::atomic<unsigned long long> m_runKey = 0;
+    std::atomic<unsigned long> m_created = 0;
 };
 
 } // namespace corvane::cli

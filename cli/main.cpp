@@ -1,47 +1,57 @@
 #include "commandline.h"
+#include "listinput.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 
-#include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-QtMessageHandler defaultHandler = nullptr;
+// The renderer speaks in its own words only: Qt's notes (a missing runtime folder, a font
+// without OpenType support for a script) mean nothing to a script reading its errors.
+void dropQtMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-// Without a desktop session Qt notes that XDG_RUNTIME_DIR is unset; the renderer never uses
-// that folder, and scripts should see only its own messages.
-void quietStartHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+// Whether `fd` was closed when the program started. Its number is then taken by /dev/null,
+// so that no file the program opens later can be mistaken for it.
+bool wasClosed(int fd)
 {
-    if (!message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
-        defaultHandler(type, context, message);
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+        return false;
+    const int placeholder = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (placeholder >= 0 && placeholder != fd)
+        ::close(placeholder);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const bool inputClosed = wasClosed(STDIN_FILENO);
+    // Before Qt starts any thread, so that every thread holds them too.
+    corvane::cli::holdStopSignals();
     // The renderer never opens a window, so it must not need a display server; a platform
     // the user chose still wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    defaultHandler = qInstallMessageHandler(quietStartHandler);
+    qInstallMessageHandler(dropQtMessages);
     QGuiApplication app(argc, argv);
-    qInstallMessageHandler(defaultHandler);
     QCoreApplication::setApplicationName(QStringLiteral("corvane-button"));
     QCoreApplication::setApplicationVersion(corvane::cli::versionString());
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    corvane::cli::CommandLineIo io{out, err,
-                                   [] {
-                                       QFile in;
-                                       if (!in.open(stdin, QIODevice::ReadOnly))
-                                           return QByteArray();
-                                       return in.readAll();
-                                   },
+    corvane::cli::CommandLineIo io{out, err, inputClosed ? -1 : STDIN_FILENO,
                                    isatty(STDERR_FILENO) == 1};
-    return corvane::cli::runCommandLine(QCoreApplication::arguments(), io);
+    const int status = corvane::cli::runCommandLine(QCoreApplication::arguments(), io);
+    out.flush();
+    err.flush();
+    // A stop signal that came while a single button was written ends the program once the
+    // file is whole.
+    if (const int signal = corvane::cli::stopSignal(); signal != 0)
+        corvane::cli::endBySignal(signal);
+    return status;
 }

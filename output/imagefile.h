@@ -6,14 +6,39 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 namespace corvane {
 
+// Why a file was not written, for each front end to word in its own language.
+enum class WriteProblem {
+    EmptyName,
+    IsAFolder,     // a folder has the file's name
+    FolderMissing, // the folder that should hold the file does not exist
+    NotAFolder,    // what should hold the file is not a folder
+    NoPermission,  // the folder or the file cannot be written
+    CannotEncode,  // the image could not be turned into file contents
+    SystemError,   // anything else; `systemReason` has the system's own words
+};
+
+struct WriteFailure {
+    WriteProblem problem = WriteProblem::SystemError;
+    QString systemReason;
+};
+
 // Writes `bytes` to `path` atomically: the file is replaced whole or left as it was, and no
-// partial file stays behind. On failure returns false and, when asked, a Japanese message
-// that names the file and the reason.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *errorMessage);
+// partial file stays behind. Nothing when written, or why not.
+std::optional<WriteFailure> replaceFile(const QString &path, const QByteArray &bytes);
 
 // The image encoded as `format` and written atomically to `path`, whatever its extension.
+std::optional<WriteFailure> replaceImageFile(const QString &path, const QImage &image,
+                                             ImageFormat format);
+
+// The editor's message for a failure: the file and the reason, in Japanese.
+QString japaneseWriteMessage(const QString &path, const WriteFailure &failure);
+
+// As above, false on failure with the editor's Japanese message when asked.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *errorMessage);
 bool writeImageFile(const QString &path, const QImage &image, ImageFormat format,
                     QString *errorMessage);
 

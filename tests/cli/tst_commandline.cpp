@@ -5,6 +5,9 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace corvane;
 using namespace corvane::cli;
 
@@ -25,6 +28,11 @@ private slots:
     void unusableOutputIsAClearError();
     void refusedLineLeavesExistingFileAlone();
     void replacingLeavesNoTemporaryFiles();
+    void leftoversOfAnEarlierRunAreNoObstacle();
+    void leadingZerosAlikeInBothModes_data();
+    void leadingZerosAlikeInBothModes();
+    void hostileFieldsAreQuotedSafely();
+    void longRunsOfRefusedLinesAreAllReported();
     void linkInTheFolderIsReplacedNotFollowed();
     void progressOnlyForLongListsOnATerminal_data();
     void progressOnlyForLongListsOnATerminal();
@@ -109,8 +117,14 @@ CommandLineTest::Run CommandLineTest::run(const QStringList &arguments,
     Run result;
     QTextStream out(&result.out);
     QTextStream err(&result.err);
-    CommandLineIo io{out, err, [&] { return standardInput; }, terminal};
+    // Standard input as a descriptor, from a file outside the folder under test.
+    QTemporaryFile input;
+    if (!input.open() || input.write(standardInput) != standardInput.size() || !input.flush())
+        return result;
+    const int fd = ::open(QFile::encodeName(input.fileName()).constData(), O_RDONLY);
+    CommandLineIo io{out, err, fd, terminal};
     result.status = runCommandLine(QStringList{QStringLiteral("corvane-button")} + arguments, io);
+    ::close(fd);
     out.flush();
     err.flush();
     return result;
@@ -306,24 +320,31 @@ void CommandLineTest::unusableOutputIsAClearError_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("named"); // what the message has to name
+    QTest::addColumn<QString>("reason");
     QTest::newRow("file in missing folder")
         << QStringList{"--template", "1", "--text", "A", "--output", "@/none/b.bmp"}
-        << "@/none/b.bmp";
+        << "@/none/b.bmp"
+        << "its folder does not exist";
     QTest::newRow("file under a file")
         << QStringList{"--template", "1", "--text", "A", "--output", "@/list.txt/b.bmp"}
-        << "@/list.txt/b.bmp";
+        << "@/list.txt/b.bmp"
+        << "not a folder";
     QTest::newRow("file is a folder")
-        << QStringList{"--template", "1", "--text", "A", "--output", "@/folder"} << "@/folder";
+        << QStringList{"--template", "1", "--text", "A", "--output", "@/folder"} << "@/folder"
+        << "a folder has that name";
     QTest::newRow("missing folder")
-        << QStringList{"--batch", "@/list.txt", "--output-dir", "@/none"} << "@/none";
+        << QStringList{"--batch", "@/list.txt", "--output-dir", "@/none"} << "@/none"
+        << "does not exist";
     QTest::newRow("folder is a file")
-        << QStringList{"--batch", "@/list.txt", "--output-dir", "@/list.txt"} << "@/list.txt";
+        << QStringList{"--batch", "@/list.txt", "--output-dir", "@/list.txt"} << "@/list.txt"
+        << "is not a folder";
 }
 
 void CommandLineTest::unusableOutputIsAClearError()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, named);
+    QFETCH(QString, reason);
     writeList(QStringLiteral("list.txt"), "1\tA\tlisted.bmp\n");
     QVERIFY(QDir().mkpath(path(QStringLiteral("folder"))));
     for (QString &argument : arguments)
@@ -332,6 +353,10 @@ void CommandLineTest::unusableOutputIsAClearError()
     const Run r = run(arguments);
     QCOMPARE(r.status, kExitWriteFailed);
     QVERIFY2(r.err.contains(named), qPrintable(r.err));
+    // The renderer speaks English, whatever the editor's writer says in Japanese.
+    QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+    static const QRegularExpression japanese(QStringLiteral("[\\x{3000}-\\x{9FFF}]"));
+    QVERIFY2(!r.err.contains(japanese), qPrintable(r.err));
     QCOMPARE(r.err.count(u'\n'), 1);
     QCOMPARE(folderEntries(), QStringList({"folder", "list.txt"}));
 }
@@ -363,6 +388,113 @@ void CommandLineTest::replacingLeavesNoTemporaryFiles()
     QVERIFY(readAll(path(QStringLiteral("single.bmp"))) == expected);
     QVERIFY(readAll(path(QStringLiteral("listed.bmp"))) == expected);
     QCOMPARE(folderEntries(), QStringList({"editor.bmp", "list.txt", "listed.bmp", "single.bmp"}));
+}
+
+void CommandLineTest::leftoversOfAnEarlierRunAreNoObstacle()
+{
+    // What a killed run of the same process id left behind, as in a container where the
+    // renderer is process 1 on every run.
+    QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+    QStringList leftovers;
+    for (int i = 0; i < 20; ++i) {
+        leftovers.append(QStringLiteral(".corvane-button-%1-%2.tmp").arg(::getpid()).arg(i));
+        writeList(QStringLiteral("out/") + leftovers.constLast(), "half a button");
+    }
+    QByteArray list;
+    for (int i = 0; i < 20; ++i)
+        list += "3\tA\tb" + QByteArray::number(i) + "\n";
+    writeList(QStringLiteral("list.txt"), list);
+    const Run r = run(
+        {"--batch", path(QStringLiteral("list.txt")), "--output-dir", path(QStringLiteral("out"))});
+    QCOMPARE(r.status, kExitSuccess);
+    QCOMPARE(r.err, QString());
+    const QStringList hidden = QDir(path(QStringLiteral("out")))
+                                   .entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(QSet<QString>(hidden.begin(), hidden.end()),
+             QSet<QString>(leftovers.begin(), leftovers.end()));
+    QCOMPARE(readAll(path(QStringLiteral("out/b19"))).size(), 4838);
+}
+
+void CommandLineTest::leadingZerosAlikeInBothModes_data()
+{
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<int>("meant"); // -1 when refused
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("01") << "01" << 1;
+    QTest::newRow("011") << "011" << 11;
+    QTest::newRow("00000000000000000000000000005") << "00000000000000000000000000005" << 5;
+    QTest::newRow("012") << "012" << -1;
+    QTest::newRow("100000000000000000000000000001") << "100000000000000000000000000001" << -1;
+}
+
+void CommandLineTest::leadingZerosAlikeInBothModes()
+{
+    QFETCH(QString, index);
+    QFETCH(int, meant);
+    const Run single =
+        run({"--template", index, "--text", "AB", "--output", path(QStringLiteral("single"))});
+    const Run batch =
+        run({"--batch", "-", "--output-dir", m_dir->path()}, index.toUtf8() + "\tAB\tbatch\n");
+    if (meant < 0) {
+        QCOMPARE(single.status, kExitUsage);
+        QCOMPARE(batch.status, kExitWriteFailed);
+        QVERIFY(folderEntries().isEmpty());
+        return;
+    }
+    QCOMPARE(single.status, kExitSuccess);
+    QCOMPARE(batch.status, kExitSuccess);
+    const QTemporaryDir elsewhere;
+    const QByteArray expected =
+        editorExport(meant, QStringLiteral("AB"), elsewhere.filePath(QStringLiteral("e.bmp")));
+    QVERIFY(readAll(path(QStringLiteral("single"))) == expected);
+    QVERIFY(readAll(path(QStringLiteral("batch"))) == expected);
+}
+
+void CommandLineTest::hostileFieldsAreQuotedSafely()
+{
+    // Each field tries to act on the terminal or to pass for another message.
+    const QByteArrayList lines{
+        "\x1b]0;owned\x07\tA\ta",
+        "1\t\x1b[2J\x1b[H\tb",
+        "1\tA\rcorvane-button: line 9: fine\tc",
+        "1\t" + QByteArray(1 << 20, 'A') + "\td",
+        "1\tA\tsub/\x1b[31m",
+        "1\tA\xc2\x9b[2J;1H\te",
+    };
+    const Run r = run({"--batch", "-", "--output-dir", m_dir->path()}, lines.join('\n'));
+    QCOMPARE(r.status, kExitWriteFailed);
+    // An option's name as well, which Qt's parser words.
+    const Run option = run({QStringLiteral("--\x1b]0;owned\a")});
+    QCOMPARE(option.status, kExitUsage);
+    const QStringList messages = (r.err + option.err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(messages.size(), 9); // six refusals, the count and the usage error's two lines
+    for (const QString &message : messages) {
+        QVERIFY2(message.startsWith(QStringLiteral("corvane-button: ")) ||
+                     message.startsWith(QStringLiteral("Try 'corvane-button")),
+                 qPrintable(message));
+        QVERIFY2(message.size() < 160, qPrintable(message.left(160)));
+        for (const QChar c : message)
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(message));
+    }
+}
+
+void CommandLineTest::longRunsOfRefusedLinesAreAllReported()
+{
+    // More refusals in one read of the list than the runner keeps unreported, around writes
+    // that name one file again and again.
+    QByteArray list = "1\tA\tfirst\n";
+    for (int i = 0; i < 20000; ++i)
+        list += i % 5000 == 0 ? "2\tB\tfirst\n" : "x\n";
+    list += "3\tC\tlast\n";
+    const Run r = run({"--batch", "-", "--output-dir", m_dir->path()}, list);
+    QCOMPARE(r.status, kExitWriteFailed);
+    QCOMPARE(r.err.count(QStringLiteral("expected 3 tab-separated fields")), 20000 - 4);
+    QVERIFY2(r.err.endsWith(QStringLiteral("19996 of 20002 lines not written\n")),
+             qPrintable(r.err.right(80)));
+    QCOMPARE(folderEntries(), QStringList({"first", "last"}));
+    const QTemporaryDir elsewhere;
+    QVERIFY(readAll(path(QStringLiteral("first"))) ==
+            editorExport(2, QStringLiteral("B"), elsewhere.filePath(QStringLiteral("e.bmp"))));
 }
 
 void CommandLineTest::linkInTheFolderIsReplacedNotFollowed()

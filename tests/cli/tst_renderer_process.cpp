@@ -3,6 +3,10 @@
 
 #include <QtTest>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace corvane;
 
 // The installed program as scripts use it: its own process, environment and standard streams.
@@ -17,6 +21,13 @@ private slots:
     void failedWriteKeepsTheExistingFile_data();
     void failedWriteKeepsTheExistingFile();
     void sameBytesOnAnXServer();
+    void speaksOnlyInItsOwnWords_data();
+    void speaksOnlyInItsOwnWords();
+    void stopSignalsLeaveWholeFilesOnly_data();
+    void stopSignalsLeaveWholeFilesOnly();
+    void keepsWhatTheUserMayNotChange_data();
+    void keepsWhatTheUserMayNotChange();
+    void replacedFileKeepsItsOwner();
 
 private:
     struct Result {
@@ -193,6 +204,172 @@ void RendererProcessTest::sameBytesOnAnXServer()
                      qPrintable(name));
         }
     }
+}
+
+void RendererProcessTest::speaksOnlyInItsOwnWords_data()
+{
+    QTest::addColumn<QString>("script"); // run by /bin/sh with the renderer as $0
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // empty when nothing is to be said
+    const QString text =
+        QString::fromUtf8("\xe0\xae\xa4\xe0\xae\xae\xe0\xae\xbf\xe0\xae\xb4\xe0\xaf\x8d");
+    QTest::newRow("tamil text")
+        << QStringLiteral("exec \"$0\" --template 1 --text %1 --output t.bmp").arg(text)
+        << QByteArray() << 0 << QString();
+    QTest::newRow("tamil in a batch") << QStringLiteral("exec \"$0\" --batch list --output-dir .")
+                                      << ("1\t" + text.toUtf8() + "\tt.bmp\n") << 0 << QString();
+    QTest::newRow("empty list name") << QStringLiteral("exec \"$0\" --batch '' --output-dir .")
+                                     << QByteArray() << 2 << "the list file name is empty";
+    QTest::newRow("standard input closed")
+        << QStringLiteral("exec \"$0\" --batch - --output-dir . <&-") << QByteArray() << 2
+        << "standard input is closed";
+    QTest::newRow("endless zeros") << QStringLiteral("exec \"$0\" --batch /dev/zero --output-dir .")
+                                   << QByteArray() << 1 << "line 1: the list is not UTF-8 text";
+    QTest::newRow("utf-16 list") << QStringLiteral("exec \"$0\" --batch list --output-dir .")
+                                 << QByteArray("\xff\xfe"
+                                               "4\0\t\0A\0\t\0b\0\n\0",
+                                               14)
+                                 << 1 << "the list is UTF-16 text";
+}
+
+void RendererProcessTest::speaksOnlyInItsOwnWords()
+{
+    QFETCH(QString, script);
+    QFETCH(QByteArray, list);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    writeAll(path(QStringLiteral("list")), list);
+    const Result r =
+        start(QStringLiteral("/bin/sh"), {"-c", script, QStringLiteral(CORVANE_BUTTON_EXECUTABLE)},
+              displayless());
+    QCOMPARE(r.status, status);
+    QVERIFY(r.out.isEmpty());
+    const QString err = QString::fromUtf8(r.err);
+    QVERIFY2(err.contains(message), qPrintable(err));
+    QCOMPARE(err.isEmpty(), message.isEmpty());
+    for (const QString &line : err.split(u'\n', Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith(QStringLiteral("corvane-button: ")) ||
+                     line.startsWith(QStringLiteral("Try 'corvane-button")),
+                 qPrintable(err));
+}
+
+void RendererProcessTest::stopSignalsLeaveWholeFilesOnly_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void RendererProcessTest::stopSignalsLeaveWholeFilesOnly()
+{
+    QFETCH(int, signal);
+    QProcess process;
+    process.setProcessEnvironment(displayless());
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral(CORVANE_BUTTON_EXECUTABLE), {"--batch", "-", "--output-dir", "."});
+    QVERIFY(process.waitForStarted());
+    const auto lines = [](int from, int to) {
+        QByteArray list;
+        for (int i = from; i < to; ++i)
+            list += QByteArray::number(i % kTemplateCount) + "\tB" + QByteArray::number(i % 1000) +
+                    "\tb" + QByteArray::number(i) + "\n";
+        return list;
+    };
+    // Lines are written as they come, while the list stays open.
+    process.write(lines(0, 3));
+    QTRY_COMPARE_WITH_TIMEOUT(entries().size(), 3, 30000);
+    // Then a large batch, stopped part way.
+    process.write(lines(3, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(entries().size() > 200, 30000);
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(30000));
+    // Ended by the signal itself, so that a shell sees 128 + signal.
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signal);
+    QVERIFY2(process.readAllStandardError().contains("stopped by signal"), "no word of the stop");
+
+    const QStringList written = entries();
+    for (const QString &name : written) {
+        QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
+        QCOMPARE(QFileInfo(path(name)).size(), 4838);
+    }
+    const int last = written.size() - 1;
+    const QString lastName = QStringLiteral("b%1").arg(last);
+    QVERIFY2(written.contains(lastName), "the files written are not the list's first ones");
+    QVERIFY(readAll(path(lastName)) ==
+            encodeImage(
+                composeButtonImage(last % kTemplateCount, QStringLiteral("B%1").arg(last % 1000)),
+                ImageFormat::Bmp));
+}
+
+void RendererProcessTest::keepsWhatTheUserMayNotChange_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("replaced");
+    for (const bool batch : {false, true}) {
+        const char *way = batch ? "batch" : "single";
+        QTest::addRow("%s, write-protected", way) << batch << 0444 << false;
+        QTest::addRow("%s, private", way) << batch << 0600 << true;
+        QTest::addRow("%s, shared with the group", way) << batch << 0664 << true;
+    }
+}
+
+void RendererProcessTest::keepsWhatTheUserMayNotChange()
+{
+    QFETCH(bool, batch);
+    QFETCH(int, mode);
+    QFETCH(bool, replaced);
+    // As an ordinary user: root may write any file.
+    QStringList command;
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("running as root without setpriv to become an ordinary user");
+        command = QStringList{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+        QCOMPARE(::chown(QFile::encodeName(m_dir->path()).constData(), 65534, 65534), 0);
+    }
+    const QString target = path(QStringLiteral("keep.bmp"));
+    writeAll(target, "the user's own file");
+    writeAll(path(QStringLiteral("list")), "3\tABC\tkeep.bmp\n");
+    if (::geteuid() == 0) {
+        for (const char *name : {"keep.bmp", "list"})
+            QCOMPARE(
+                ::chown(QFile::encodeName(path(QLatin1String(name))).constData(), 65534, 65534), 0);
+    }
+    QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(mode)), 0);
+    command += QStringLiteral(CORVANE_BUTTON_EXECUTABLE);
+    command += batch ? QStringList{"--batch", "list", "--output-dir", "."}
+                     : QStringList{"--template", "3", "--text", "ABC", "--output", "keep.bmp"};
+    const Result r = start(command.takeFirst(), command, displayless());
+
+    QCOMPARE(r.status, replaced ? 0 : 1);
+    QVERIFY2(replaced || r.err.contains("keep.bmp"), r.err.constData());
+    QCOMPARE(readAll(target) == "the user's own file", !replaced);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), mode);
+    QCOMPARE(entries(), QStringList({"keep.bmp", "list"}));
+}
+
+void RendererProcessTest::replacedFileKeepsItsOwner()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root may give a file to another user");
+    const QString target = path(QStringLiteral("theirs.bmp"));
+    writeAll(target, "someone else's button");
+    QCOMPARE(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    const Result r = render({"--batch", "-", "--output-dir", "."}, "3\tABC\ttheirs.bmp\n");
+    QCOMPARE(r.status, 0);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+    QCOMPARE(info.st_uid, uid_t(65534));
+    QCOMPARE(info.st_gid, gid_t(65534));
+    QCOMPARE(int(info.st_mode & 07777), 0640);
+    QCOMPARE(info.st_size, 4838);
 }
 
 QTEST_MAIN(RendererProcessTest)

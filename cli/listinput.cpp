@@ -1,0 +1,147 @@
+#include "listinput.h"
+
+#include <QFile>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane::cli {
+
+namespace {
+
+constexpr std::array kStopSignals{SIGINT, SIGTERM, SIGHUP};
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+bool g_held = false;
+sigset_t g_held_set;     // the stop signals held
+sigset_t g_waiting_mask; // the mask while the list is waited for
+
+void onStopSignal(int signal)
+{
+    g_stopSignal = signal;
+}
+
+// Takes a held signal that came while the list was not waited for.
+void takeWaitingSignal()
+{
+    if (!g_held || g_stopSignal != 0)
+        return;
+    const timespec now{};
+    if (const int signal = ::sigtimedwait(&g_held_set, nullptr, &now); signal > 0)
+        g_stopSignal = signal;
+}
+
+} // namespace
+
+void holdStopSignals()
+{
+    sigemptyset(&g_held_set);
+    for (const int signal : kStopSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no SA_RESTART: a read waiting for the list returns EINTR
+        ::sigaction(signal, &action, nullptr);
+        sigaddset(&g_held_set, signal);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &g_held_set, &g_waiting_mask);
+    for (const int signal : kStopSignals)
+        sigdelset(&g_waiting_mask, signal);
+    g_held = true;
+}
+
+int stopSignal()
+{
+    takeWaitingSignal();
+    return g_stopSignal;
+}
+
+void endBySignal(int signal)
+{
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+int openList(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+void closeList(int fd)
+{
+    ::close(fd);
+}
+
+qint64 readList(int fd, char *buffer, qint64 size)
+{
+    if (stopSignal() != 0) {
+        errno = EINTR;
+        return -1;
+    }
+    if (g_held) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::ppoll(&ready, 1, nullptr, &g_waiting_mask) < 0) {
+            if (errno == EINTR && g_stopSignal == 0)
+                return readList(fd, buffer, size); // some other signal
+            return -1;
+        }
+    }
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size_t(size));
+        if (n >= 0 || errno != EINTR || g_stopSignal != 0)
+            return n;
+    }
+}
+
+std::optional<qint64> countLines(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
+    if (start < 0)
+        return std::nullopt;
+    qint64 lines = 0;
+    char last = '\n';
+    char buffer[65536];
+    for (off_t at = start;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        for (const char *p = buffer, *end = buffer + n;
+             (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)))); ++p)
+            ++lines;
+        last = buffer[n - 1];
+        at += n;
+    }
+    return lines + (last != '\n' ? 1 : 0);
+}
+
+} // namespace corvane::cli
