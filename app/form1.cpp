@@ -4,7 +4,7 @@
 #include "composer.h"
 #include "frmabout.h"
 #include "imagefile.h"
-#include "printing.h"
+#include "printmodule.h"
 #include "programicon.h"
 
 #include <QAction>
@@ -234,7 +234,7 @@ void Form1::Command4_Click()
 void Form1::Command5_Click()
 {
     QString error;
-    if (!printImage(buttonImage(), &error))
+    if (!PrintModule::installed().printImage(buttonImage(), &error))
         showMessage(QStringLiteral("印刷できませんでした。\n") + error);
 }
 
