@@ -17,11 +17,14 @@ PrintModule &PrintModule::installed()
     static PrintModule module([] {
         const QDir programDir(QCoreApplication::applicationDirPath());
         const QString file = QStringLiteral(CORVANE_PRINT_MODULE_FILE);
-        return QStringList{
+        QStringList candidates{
             programDir.filePath(file),
             QDir::cleanPath(programDir.filePath(QStringLiteral(CORVANE_PRINT_MODULE_DIR) +
                                                 QLatin1Char('/') + file)),
         };
+        // On Windows the install's place is beside the program.
+        candidates.removeDuplicates();
+        return candidates;
     }());
     return module;
 }
