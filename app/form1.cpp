@@ -6,7 +6,7 @@
 #include "frmabout.h"
 #include "imagefile.h"
 #include "previewexport.h"
-#include "printing.h"
+#include "printmodule.h"
 #include "programicon.h"
 
 #include <QAction>
@@ -249,7 +249,7 @@ void Form1::Command4_Click()
 void Form1::Command5_Click()
 {
     QString error;
-    if (!printImage(buttonImage(), &error))
+    if (!PrintModule::installed().printImage(buttonImage(), &error))
         showMessage(QStringLiteral("印刷できませんでした。\n") + error);
 }
 

@@ -1,6 +1,8 @@
 # Installs the build into a scratch prefix and checks that the editor shows up in a desktop
-# menu: the binary, a valid .desktop entry naming it, and its icon in the hicolor theme.
-# Called with -DBUILD_DIR=... -DPREFIX=... -DVALIDATE=<desktop-file-validate>.
+# menu: the binary, a valid .desktop entry naming it, and its icon in the hicolor theme; and
+# that its printing module lies where the installed editor looks for it.
+# Called with -DBUILD_DIR=... -DPREFIX=... -DVALIDATE=<desktop-file-validate> -DREADELF=...
+# -DPRINT_MODULE=<the module's path from the program's folder, as the editor looks for it>.
 cmake_minimum_required(VERSION 3.21)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -41,3 +43,24 @@ file(READ "${icon}" signature LIMIT 8 HEX)
 if(NOT signature STREQUAL "89504e470d0a1a0a")
     message(FATAL_ERROR "${icon} is not a PNG")
 endif()
+
+# The editor starts without the print support and CUPS; its module brings them at the first 印刷.
+set(editor "${PREFIX}/bin/corvane-button-editor")
+set(module "${PREFIX}/bin/${PRINT_MODULE}")
+get_filename_component(module "${module}" ABSOLUTE)
+if(NOT EXISTS "${module}")
+    message(FATAL_ERROR "the printing module is not where the editor looks for it: ${module}")
+endif()
+foreach(binary "${editor}" "${module}")
+    execute_process(COMMAND "${READELF}" --dynamic "${binary}" RESULT_VARIABLE result
+                    OUTPUT_VARIABLE dynamic ERROR_VARIABLE error)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${READELF} failed on ${binary}: ${error}")
+    endif()
+    string(REGEX MATCHALL "\\[(libQt6PrintSupport|libcups)[.]so" printing "${dynamic}")
+    if(binary STREQUAL editor AND printing)
+        message(FATAL_ERROR "${editor} needs ${printing}")
+    elseif(binary STREQUAL module AND NOT printing)
+        message(FATAL_ERROR "${module} needs neither the print support nor CUPS: ${dynamic}")
+    endif()
+endforeach()
