@@ -17,11 +17,13 @@ add_library(corvane-printing MODULE
 set_target_properties(corvane-printing PROPERTIES PREFIX "")
 target_link_libraries(corvane-printing PRIVATE corvane_printing)
 
-# Windows finds a module beside the program; elsewhere it has a folder of the program's own.
+# Windows finds a module beside the program; elsewhere it has a folder of the program's own,
+# one level below lib/<program>, so that packaging does not take it for a system library that
+# needs ldconfig.
 if(WIN32)
     set(CORVANE_PRINT_MODULE_INSTALL_DIR ${CMAKE_INSTALL_BINDIR})
 else()
-    set(CORVANE_PRINT_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/corvane-button-editor)
+    set(CORVANE_PRINT_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/corvane-button-editor/modules)
 endif()
 install(TARGETS corvane-printing LIBRARY DESTINATION ${CORVANE_PRINT_MODULE_INSTALL_DIR})
 # The loader finds the installed module from the program's folder, wherever the prefix is.

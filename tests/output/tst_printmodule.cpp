@@ -48,7 +48,7 @@ void TestPrintModule::printsThroughTheFirstModuleFound()
     for (int call = 0; call < 2; ++call) {
         QString reason;
         QVERIFY(!module.printImage(kImage, &reason));
-        QCOMPARE(reason, QStringLiteral("プリンタが設定されていません。"));
+        QCOMPARE(reason, QStringLiteral("印刷サービスに接続できません。"));
     }
     QVERIFY(!module.printImage(kImage, nullptr));
 }
