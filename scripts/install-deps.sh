@@ -8,7 +8,7 @@ run_packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins qt6-translation
 test_packages=("${run_packages[@]}" cups printer-driver-cups-pdf poppler-utils
     xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev
     g++-mingw-w64-x86-64 wine64 hyperfine desktop-file-utils libxcb-damage0-dev xclip
-    dpkg-dev lintian appstream)
+    dpkg-dev lintian appstream fonts-dejavu-core)
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;
