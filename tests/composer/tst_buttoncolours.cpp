@@ -3,6 +3,7 @@
 #include "composer.h"
 #include "publishedshape.h"
 #include "templates.h"
+#include "textblend.h"
 
 #include <QtTest>
 
@@ -23,17 +24,6 @@ private slots:
 };
 
 namespace {
-
-int blend(int from, int to, int a)
-{
-    return (from * (255 - a) + to * a + 127) / 255;
-}
-
-QRgb blend(QRgb from, QRgb to, int a)
-{
-    return qRgb(blend(qRed(from), qRed(to), a), blend(qGreen(from), qGreen(to), a),
-                blend(qBlue(from), qBlue(to), a));
-}
 
 QString name(QRgb colour)
 {
@@ -106,28 +96,10 @@ void ButtonColoursTest::textBlendsTowardItsColour()
     composeColouredButton(templateIndex, string, {barColour, text}, box);
     const QImage coloured = box.image();
 
-    // Black text shows how far each pixel is covered; the coloured text must blend the same
-    // coverage toward its own colour, on all three channels at once.
-    int full = 0, partial = 0;
-    for (int y = 0; y < kButtonHeight; ++y) {
-        for (int x = 0; x < kButtonWidth; ++x) {
-            const QRgb from = bare.pixel(x, y), dark = black.pixel(x, y), to = coloured.pixel(x, y);
-            // a = 0 is a pixel without ink; a faint one may round to no change in black.
-            bool explained = false;
-            for (int a = 0; a <= 255 && !explained; ++a)
-                explained = blend(from, qRgb(0, 0, 0), a) == dark && blend(from, text, a) == to;
-            QVERIFY2(explained, qPrintable(QStringLiteral("%1,%2: %3 -> %4 in black, %5 in %6")
-                                               .arg(x)
-                                               .arg(y)
-                                               .arg(name(from), name(dark), name(to), name(text))));
-            if (to != from) {
-                full += to == text;
-                partial += to != text;
-            }
-        }
-    }
-    QVERIFY(full > 0);
-    QVERIFY(partial > 0);
+    const test::TextBlend blend = test::textBlend(bare, black, coloured, text);
+    QVERIFY2(blend.broken.isEmpty(), qPrintable(blend.broken));
+    QVERIFY(blend.full > 0);
+    QVERIFY(blend.partial > 0);
 }
 
 void ButtonColoursTest::defaultColoursAreTheEditors_data()
