@@ -48,15 +48,16 @@ ButtonRenderer::ButtonRenderer(const RenderOptions &options)
 QByteArray ButtonRenderer::render(int index, const QString &text, const ColourChoice &own)
 {
     composeColouredButton(index, text, resolveColours(own, m_options.colours), m_box);
-    return encodeImage(finishedImage(m_box.image(), m_options), m_options.format);
+    return encodeButton(m_box.image(), m_options);
 }
 
 std::optional<WriteFailure> writeButton(int index, const QString &text,
                                         const RenderOptions &options, const QString &path)
 {
-    PictureBox box = pictureBoxFor(options);
-    composeColouredButton(index, text, resolveColours({}, options.colours), box);
-    return replaceImageFile(path, finishedImage(box.image(), options), options.format);
+    const QByteArray bytes = ButtonRenderer(options).render(index, text);
+    if (bytes.isEmpty())
+        return WriteFailure{WriteProblem::CannotEncode, QString()};
+    return replaceFile(path, bytes);
 }
 
 } // namespace corvane::cli

@@ -61,11 +61,11 @@ std::optional<int> parseScale(QStringView text)
     return scale && *scale >= 1 ? scale : std::nullopt;
 }
 
-QImage finishedImage(const QImage &composed, const RenderOptions &options)
+QByteArray encodeButton(const QImage &composed, const RenderOptions &options)
 {
     // Corners first, on the small image; the blocks then copy the alpha with the colour.
     const QImage clear = options.transparent ? withTransparentCorners(composed) : composed;
-    return options.scale == 1 ? clear : scaledByBlocks(clear, options.scale);
+    return encodeScaledImage(clear, options.format, options.scale);
 }
 
 } // namespace corvane::cli

@@ -5,6 +5,7 @@
 #include "imageformat.h"
 #include "scaledimage.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QRgb>
 #include <QStringView>
@@ -44,8 +45,9 @@ std::optional<int> parseWholeNumber(QStringView text, int largest);
 // A scale as written on the command line: decimal digits, 1 to kMaxScale.
 std::optional<int> parseScale(QStringView text);
 
-// `composed` as the options want it encoded: corners see-through, then every pixel an N x N
-// block. With neither it is `composed` itself.
-QImage finishedImage(const QImage &composed, const RenderOptions &options);
+// The file contents of `composed` as the options want it: corners see-through, every pixel an
+// N x N block, in the format asked. With neither it is encodeImage's. Empty when the image
+// cannot be encoded.
+QByteArray encodeButton(const QImage &composed, const RenderOptions &options);
 
 } // namespace corvane::cli

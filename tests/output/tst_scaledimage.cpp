@@ -28,6 +28,18 @@ QImage transparentButton()
     return image;
 }
 
+// More colours than a palette holds: every pixel its own.
+QImage gradient(QImage::Format format)
+{
+    QImage image(69, 23, format);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba(x * 3, y * 11, (x + y) % 256, 255 - y));
+    return image;
+}
+
 } // namespace
 
 void ScaledImageTest::everyPixelBecomesABlock_data()
@@ -42,6 +54,8 @@ void ScaledImageTest::everyPixelBecomesABlock_data()
     QTest::newRow("16x") << button << 16;
     QTest::newRow("4x with alpha") << transparentButton() << 4;
     QTest::newRow("7x with alpha") << transparentButton() << 7;
+    QTest::newRow("3x, 1587 colours") << gradient(QImage::Format_RGB888) << 3;
+    QTest::newRow("3x, 1587 colours with alpha") << gradient(QImage::Format_ARGB32) << 3;
 }
 
 void ScaledImageTest::everyPixelBecomesABlock()
@@ -58,9 +72,20 @@ void ScaledImageTest::everyPixelBecomesABlock()
             if (scaled.pixel(x, y) != image.pixel(x / factor, y / factor))
                 QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
 
-    // PNG keeps every block and every alpha as it is.
-    const QImage decoded = QImage::fromData(encodeImage(scaled, ImageFormat::Png), "PNG");
-    QCOMPARE(decoded.convertToFormat(scaled.format()), scaled);
+    // Encoded enlarged, each format gives those pixels, alpha and resolution; 1x gives the
+    // file of the image as it is.
+    for (const ImageFormat format : kImageFormats) {
+        const QByteArray bytes = encodeScaledImage(image, format, factor);
+        const QImage decoded = QImage::fromData(bytes);
+        const QImage::Format compared = image.hasAlphaChannel() && format == ImageFormat::Png
+                                            ? QImage::Format_ARGB32
+                                            : QImage::Format_RGB32;
+        QCOMPARE(decoded.convertToFormat(compared), scaled.convertToFormat(compared));
+        QCOMPARE(decoded.dotsPerMeterX(), image.dotsPerMeterX());
+        QCOMPARE(decoded.dotsPerMeterY(), image.dotsPerMeterY());
+        if (factor == 1)
+            QCOMPARE(bytes, encodeImage(image, format));
+    }
 }
 
 void ScaledImageTest::factorsOutsideTheRangeGiveNothing_data()
@@ -74,7 +99,10 @@ void ScaledImageTest::factorsOutsideTheRangeGiveNothing_data()
 void ScaledImageTest::factorsOutsideTheRangeGiveNothing()
 {
     QFETCH(int, factor);
-    QVERIFY(scaledByBlocks(composeButtonImage(11, QStringLiteral("A")), factor).isNull());
+    const QImage button = composeButtonImage(11, QStringLiteral("A"));
+    QVERIFY(scaledByBlocks(button, factor).isNull());
+    for (const ImageFormat format : kImageFormats)
+        QVERIFY(encodeScaledImage(button, format, factor).isEmpty());
 }
 
 QTEST_MAIN(ScaledImageTest)
