@@ -1,11 +1,11 @@
 #pragma once
 
+#include "renderoptions.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
-
-#include "renderoptions.h"
 
 #include <functional>
 

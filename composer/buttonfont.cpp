@@ -107,8 +107,11 @@ std::optional<ButtonFace> buttonFaceFromFile(const QString &path, FontFileError 
     const QRawFont raw(data, 16);
     const int id = QFontDatabase::addApplicationFontFromData(data);
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (!raw.isValid() || id < 0 || families.isEmpty())
+    if (!raw.isValid() || id < 0 || families.isEmpty()) {
+        if (id >= 0)
+            QFontDatabase::removeApplicationFont(id);
         return fail(FontFileError::NotAFont);
+    }
 
     ButtonFace face;
     // A collection registers every face; the raw font is its first.
