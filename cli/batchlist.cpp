@@ -36,13 +36,19 @@ BatchEntry refused(int number, const QString &problem)
     return entry;
 }
 
+// The colour fields after NAME: a list of three fields, as every list was before there were
+// colours, means what it always meant.
+constexpr qsizetype kRequiredFields = 3;
+constexpr qsizetype kMostFields = 5;
+
 BatchEntry parseLine(int number, const QString &line)
 {
     const QList<QStringView> fields = QStringView(line).split(u'\t');
-    if (fields.size() != 3)
-        return refused(number,
-                       QStringLiteral("expected 3 tab-separated fields (N, TEXT, NAME), found %1")
-                           .arg(fields.size()));
+    if (fields.size() < kRequiredFields || fields.size() > kMostFields)
+        return refused(number, QStringLiteral("expected 3 tab-separated fields (N, TEXT, NAME) "
+                                              "and up to 2 colours (COLOR, TEXT-COLOR), "
+                                              "found %1 fields")
+                                   .arg(fields.size()));
     const std::optional<int> index = parseTemplateIndex(fields[0]);
     if (!index)
         return refused(number, templateIndexProblem(fields[0]));
@@ -51,6 +57,18 @@ BatchEntry parseLine(int number, const QString &line)
     entry.templateIndex = *index;
     entry.text = fields[1].toString();
     entry.name = fields[2].toString();
+    for (qsizetype i = kRequiredFields; i < fields.size(); ++i) {
+        if (fields[i].isEmpty())
+            continue;
+        const std::optional<QRgb> colour = parseColour(fields[i]);
+        const bool isBar = i == kRequiredFields;
+        if (!colour)
+            return refused(number,
+                           QStringLiteral("%1 %2 is not a colour written #RRGGBB")
+                               .arg(isBar ? QStringLiteral("COLOR") : QStringLiteral("TEXT-COLOR"),
+                                    quoteField(fields[i])));
+        (isBar ? entry.colours.bar : entry.colours.text) = colour;
+    }
     entry.problem = textProblem(entry.text);
     if (entry.problem.isEmpty())
         entry.problem = fileNameProblem(entry.name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "renderoptions.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -13,7 +15,8 @@ namespace corvane::cli {
 // and a file name at most 255.
 inline constexpr int kMaxLineBytes = 4096;
 
-// One line of a batch list that asks for a button: N<TAB>TEXT<TAB>NAME. When `problem` is
+// One line of a batch list that asks for a button: N<TAB>TEXT<TAB>NAME, optionally followed by
+// <TAB>COLOR and <TAB>TEXT-COLOR (#RRGGBB each, empty for the command line's). When `problem` is
 // set the line is refused and only `lineNumber` is meaningful; when `endsList` is set too,
 // the list as a whole is refused from this line on and nothing after it is read.
 struct BatchEntry {
@@ -21,6 +24,7 @@ struct BatchEntry {
     int templateIndex = -1;
     QString text;
     QString name;
+    ColourChoice colours;
     QString problem;
     bool endsList = false;
 };

@@ -19,8 +19,8 @@ constexpr std::size_t kMaxUnreported = 4096;
 
 } // namespace
 
-BatchRunner::BatchRunner(ImageFormat format, FolderWriter &writer, BatchReport report)
-    : m_format(format), m_writer(writer), m_report(std::move(report)), m_room(kMaxPendingRuns)
+BatchRunner::BatchRunner(const RenderOptions &options, FolderWriter &writer, BatchReport report)
+    : m_options(options), m_writer(writer), m_report(std::move(report)), m_room(kMaxPendingRuns)
 {
     m_pool.setMaxThreadCount(kWriterThreads);
 }
@@ -48,8 +48,8 @@ void BatchRunner::add(BatchEntry &&entry)
         return;
     }
     if (!m_renderer)
-        m_renderer.emplace();
-    QByteArray bytes = m_renderer->render(entry.templateIndex, entry.text, m_format);
+        m_renderer.emplace(m_options);
+    QByteArray bytes = m_renderer->render(entry.templateIndex, entry.text, entry.colours);
     if (bytes.isEmpty()) {
         pushOutcome(entry.lineNumber,
                     QStringLiteral("%1 cannot be encoded").arg(quoteField(entry.name)));

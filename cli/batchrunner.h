@@ -28,7 +28,7 @@ using BatchReport = std::function<void(int lineNumber, const QString &message)>;
 // is what the file holds.
 class BatchRunner {
 public:
-    BatchRunner(ImageFormat format, FolderWriter &writer, BatchReport report);
+    BatchRunner(const RenderOptions &options, FolderWriter &writer, BatchReport report);
     ~BatchRunner();
     BatchRunner(const BatchRunner &) = delete;
     BatchRunner &operator=(const BatchRunner &) = delete;
@@ -65,7 +65,7 @@ private:
     void settle(bool wait);
     void pushOutcome(int lineNumber, QString message, const QString &writing = {});
 
-    ImageFormat m_format;
+    RenderOptions m_options;
     FolderWriter &m_writer;
     BatchReport m_report;
     std::optional<ButtonRenderer> m_renderer; // the font loads only when a button is drawn

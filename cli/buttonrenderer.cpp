@@ -9,19 +9,8 @@ namespace corvane::cli {
 
 std::optional<int> parseTemplateIndex(QStringView text)
 {
-    // Digits only: toInt alone would also take " 3", "+3" and "0x3". Leading zeros are
-    // taken however many there are, so "011" is 11 as "01" is 1.
-    if (text.isEmpty())
-        return std::nullopt;
-    int value = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-        if (value >= kTemplateCount)
-            return std::nullopt;
-    }
-    return value;
+    // So "011" is 11 as "01" is 1.
+    return parseWholeNumber(text, kTemplateCount - 1);
 }
 
 QString templateIndexProblem(QStringView text)
@@ -42,20 +31,33 @@ QString textProblem(const QString &text)
         .arg(kMaxTextLength);
 }
 
-ButtonRenderer::ButtonRenderer() : m_box(makeButtonPictureBox()) {}
+namespace {
 
-QByteArray ButtonRenderer::render(int index, const QString &text, ImageFormat format)
+PictureBox pictureBoxFor(const RenderOptions &options)
 {
-    std::array<bool, kTemplateCount> selected{};
-    selected.at(index) = true;
-    composeButton(selected, templatePictures(), text, m_box);
-    return encodeImage(m_box.image(), format);
+    return options.face ? makeButtonPictureBox(*options.face) : makeButtonPictureBox();
 }
 
-std::optional<WriteFailure> writeButton(int index, const QString &text, ImageFormat format,
-                                        const QString &path)
+} // namespace
+
+ButtonRenderer::ButtonRenderer(const RenderOptions &options)
+    : m_options(options), m_box(pictureBoxFor(options))
 {
-    return replaceImageFile(path, composeButtonImage(index, text), format);
+}
+
+QByteArray ButtonRenderer::render(int index, const QString &text, const ColourChoice &own)
+{
+    composeColouredButton(index, text, resolveColours(own, m_options.colours), m_box);
+    return encodeButton(m_box.image(), m_options);
+}
+
+std::optional<WriteFailure> writeButton(int index, const QString &text,
+                                        const RenderOptions &options, const QString &path)
+{
+    const QByteArray bytes = ButtonRenderer(options).render(index, text);
+    if (bytes.isEmpty())
+        return WriteFailure{WriteProblem::CannotEncode, QString()};
+    return replaceFile(path, bytes);
 }
 
 } // namespace corvane::cli

@@ -3,6 +3,7 @@
 #include "imagefile.h"
 #include "imageformat.h"
 #include "picturebox.h"
+#include "renderoptions.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,23 +24,24 @@ QString templateIndexProblem(QStringView text);
 QString textProblem(const QString &text);
 
 // Composes and encodes many buttons on one picture box, so a batch pays for the font and the
-// buffers once. Each result equals a fresh composition of the same template and text.
+// buffers once. Each result equals a fresh composition of the same template, text and options.
 class ButtonRenderer {
 public:
-    ButtonRenderer();
+    explicit ButtonRenderer(const RenderOptions &options = {});
 
-    // The encoded button; empty when it cannot be encoded. `index` is below kTemplateCount
-    // and `text` at most five characters.
-    QByteArray render(int index, const QString &text, ImageFormat format);
+    // The encoded button; empty when it cannot be encoded. `index` is below kTemplateCount,
+    // `text` at most five characters, and `own` the colours a list line gives for itself.
+    QByteArray render(int index, const QString &text, const ColourChoice &own = {});
 
 private:
+    RenderOptions m_options;
     PictureBox m_box;
 };
 
-// Composes template `index` with `text` and replaces `path` atomically, whatever its
-// extension, through the editor's own writer, so both give the same bytes. Nothing when
-// written, or why not.
-std::optional<WriteFailure> writeButton(int index, const QString &text, ImageFormat format,
-                                        const QString &path);
+// Composes template `index` with `text` as `options` ask and replaces `path` atomically,
+// whatever its extension, through the editor's own writer, so that without options both give
+// the same bytes. Nothing when written, or why not.
+std::optional<WriteFailure> writeButton(int index, const QString &text,
+                                        const RenderOptions &options, const QString &path);
 
 } // namespace corvane::cli

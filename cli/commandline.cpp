@@ -39,22 +39,26 @@ QString formatChoices(const QString &defaultMark = {})
 }
 
 // %1 is the format names, %2 the default format, %3 the highest template index, %4 the
-// longest text and %5 the longest list line.
+// longest text, %5 the longest list line and %6 the largest scale.
 const QString kDescription = QStringLiteral(
     "Renders Corvane buttons (69 x 23 pixels) from the command line, byte for byte as the\n"
-    "editor's 出力 writes them.\n"
+    "editor's 出力 writes them unless the look is changed.\n"
     "\n"
-    "  corvane-button --template N --text TEXT --output FILE [--format %1]\n"
-    "  corvane-button --batch LIST --output-dir DIR [--format %1]\n"
+    "  corvane-button --template N --text TEXT --output FILE [--format %1] [LOOK]\n"
+    "  corvane-button --batch LIST --output-dir DIR [--format %1] [LOOK]\n"
     "  corvane-button --list-templates\n"
     "\n"
-    "N is a template index from 0 to %3; TEXT has at most %4 characters (\"\" gives the\n"
-    "bare template). Each line of LIST (UTF-8, \"-\" for standard input) is\n"
-    "N<TAB>TEXT<TAB>NAME, drawn as it comes; empty lines and lines starting with # are\n"
-    "skipped, and a line longer than %5 bytes is refused. NAME is a plain\n"
-    "file name inside DIR (no \"/\", not \".\" or \"..\"). FILE and NAME are used exactly as\n"
-    "given: no extension is added, and the format follows --format (default %2), never\n"
-    "the extension. Of several lines naming one file, the last good one is written.\n"
+    "LOOK is any of --color, --text-color, --font, --scale and --transparent (PNG only);\n"
+    "colours are written #RRGGBB (quoted in a shell: '#FF9C00'), scales 1 to %6.\n"
+    "N is a template index from 0 to %3 (it may be left out with --color); TEXT has at\n"
+    "most %4 characters (\"\" gives the bare template). Each line of LIST (UTF-8, \"-\"\n"
+    "for standard input) is N<TAB>TEXT<TAB>NAME, optionally followed by <TAB>COLOR and\n"
+    "<TAB>TEXT-COLOR for that button (an empty field keeps the command line's). Lines are\n"
+    "drawn as they come; empty lines and lines starting with # are skipped, and a line\n"
+    "longer than %5 bytes is refused. NAME is a plain file name inside DIR (no \"/\",\n"
+    "not \".\" or \"..\"). FILE and NAME are used exactly as given: no extension is added,\n"
+    "and the format follows --format (default %2), never the extension. Of several\n"
+    "lines naming one file, the last good one is written.\n"
     "Files are replaced whole or left as they were.\n"
     "\n"
     "Exit status: 0 when everything was written; 1 when a button or a list line was not\n"
@@ -67,7 +71,8 @@ QString description()
     return kDescription.arg(imageFormatNames(u"|"), imageFormatName(kDefaultFormat))
         .arg(kTemplateCount - 1)
         .arg(kMaxTextLength)
-        .arg(kMaxLineBytes);
+        .arg(kMaxLineBytes)
+        .arg(kMaxScale);
 }
 
 struct Options {
@@ -90,6 +95,25 @@ struct Options {
     QCommandLineOption outputDir{QStringLiteral("output-dir"),
                                  QStringLiteral("Folder that receives the list's buttons."),
                                  QStringLiteral("DIR")};
+    QCommandLineOption color{
+        QStringLiteral("color"),
+        QStringLiteral("Bar colour instead of the template's, in the templates' shape."),
+        QStringLiteral("#RRGGBB")};
+    QCommandLineOption textColor{QStringLiteral("text-color"),
+                                 QStringLiteral("Text colour instead of black."),
+                                 QStringLiteral("#RRGGBB")};
+    QCommandLineOption font{
+        QStringLiteral("font"),
+        QStringLiteral("TrueType or OpenType font file to draw the text in, at the same size "
+                       "and place."),
+        QStringLiteral("FILE")};
+    QCommandLineOption scale{
+        QStringLiteral("scale"),
+        QStringLiteral("Make every pixel an N x N block, N from 1 (default) to %1.").arg(kMaxScale),
+        QStringLiteral("N")};
+    QCommandLineOption transparent{
+        QStringLiteral("transparent"),
+        QStringLiteral("Make the black corners outside the bar transparent (PNG only).")};
     QCommandLineOption listTemplates{
         QStringLiteral("list-templates"),
         QStringLiteral("Print each template's index, colour and colour name.")};
@@ -103,8 +127,10 @@ public:
 
 private:
     int usageError(const QString &message);
-    int runSingle(const QCommandLineParser &parser, ImageFormat format);
-    int runBatch(const QCommandLineParser &parser, ImageFormat format);
+    // The options that change the look; an empty problem when they are good.
+    QString readRenderOptions(const QCommandLineParser &parser, RenderOptions &options);
+    int runSingle(const QCommandLineParser &parser, const RenderOptions &options);
+    int runBatch(const QCommandLineParser &parser, const RenderOptions &options);
     int listTemplates();
     void showProgress(qint64 line, std::optional<qint64> total);
     void clearProgress();
@@ -162,7 +188,9 @@ int Runner::run(const QStringList &arguments)
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addOptions({m_options.templateIndex, m_options.text, m_options.output, m_options.format,
-                       m_options.batch, m_options.outputDir, m_options.listTemplates});
+                       m_options.batch, m_options.outputDir, m_options.color, m_options.textColor,
+                       m_options.font, m_options.scale, m_options.transparent,
+                       m_options.listTemplates});
 
     if (!parser.parse(arguments))
         return usageError(escapeControls(parser.errorText()));
@@ -181,7 +209,8 @@ int Runner::run(const QStringList &arguments)
                               .arg(quoteField(parser.positionalArguments().constFirst())));
     for (const QCommandLineOption *option :
          {&m_options.templateIndex, &m_options.text, &m_options.output, &m_options.format,
-          &m_options.batch, &m_options.outputDir}) {
+          &m_options.batch, &m_options.outputDir, &m_options.color, &m_options.textColor,
+          &m_options.font, &m_options.scale}) {
         if (parser.values(*option).size() > 1)
             return usageError(
                 QStringLiteral("--%1 is given more than once").arg(option->names().constFirst()));
@@ -197,28 +226,76 @@ int Runner::run(const QStringList &arguments)
     if (!single && !batch && !list)
         return usageError(QStringLiteral("nothing to do"));
     if (list) {
-        if (parser.isSet(m_options.format))
-            return usageError(QStringLiteral("--format does not apply to --list-templates"));
+        for (const QCommandLineOption *option :
+             {&m_options.format, &m_options.color, &m_options.textColor, &m_options.font,
+              &m_options.scale, &m_options.transparent}) {
+            if (parser.isSet(*option))
+                return usageError(QStringLiteral("--%1 does not apply to --list-templates")
+                                      .arg(option->names().constFirst()));
+        }
         return listTemplates();
     }
 
-    ImageFormat format = kDefaultFormat;
+    RenderOptions options;
+    if (const QString problem = readRenderOptions(parser, options); !problem.isEmpty())
+        return usageError(problem);
+    return single ? runSingle(parser, options) : runBatch(parser, options);
+}
+
+QString Runner::readRenderOptions(const QCommandLineParser &parser, RenderOptions &options)
+{
+    options.format = kDefaultFormat;
     if (parser.isSet(m_options.format)) {
         const std::optional<ImageFormat> named =
             imageFormatFromName(parser.value(m_options.format));
         if (!named)
-            return usageError(
-                QStringLiteral("unknown format %1; use %2")
-                    .arg(quoteField(parser.value(m_options.format)), formatChoices()));
-        format = *named;
+            return QStringLiteral("unknown format %1; use %2")
+                .arg(quoteField(parser.value(m_options.format)), formatChoices());
+        options.format = *named;
     }
-    return single ? runSingle(parser, format) : runBatch(parser, format);
+    for (const auto &[option, colour] : {std::pair{&m_options.color, &options.colours.bar},
+                                         std::pair{&m_options.textColor, &options.colours.text}}) {
+        if (!parser.isSet(*option))
+            continue;
+        *colour = parseColour(parser.value(*option));
+        if (!*colour)
+            return QStringLiteral("--%1 %2 is not a colour written #RRGGBB")
+                .arg(option->names().constFirst(), quoteField(parser.value(*option)));
+    }
+    if (parser.isSet(m_options.scale)) {
+        const std::optional<int> scale = parseScale(parser.value(m_options.scale));
+        if (!scale)
+            return QStringLiteral("--scale %1 is not a whole number from 1 to %2")
+                .arg(quoteField(parser.value(m_options.scale)))
+                .arg(kMaxScale);
+        options.scale = *scale;
+    }
+    options.transparent = parser.isSet(m_options.transparent);
+    if (options.transparent && options.format != ImageFormat::Png)
+        return QStringLiteral("--transparent needs --format png; %1 has no transparency")
+            .arg(imageFormatName(options.format));
+    // Last, as it reads a whole file.
+    if (parser.isSet(m_options.font)) {
+        const QString path = parser.value(m_options.font);
+        FontFileError error{};
+        options.face = buttonFaceFromFile(path, &error);
+        if (!options.face)
+            return error == FontFileError::CannotRead
+                       ? QStringLiteral("--font %1 cannot be read").arg(quotePath(path))
+                       : QStringLiteral("--font %1 is not a TrueType or OpenType font")
+                             .arg(quotePath(path));
+    }
+    return {};
 }
 
-int Runner::runSingle(const QCommandLineParser &parser, ImageFormat format)
+int Runner::runSingle(const QCommandLineParser &parser, const RenderOptions &options)
 {
+    // A bar colour of its own makes the template's unneeded.
+    const bool needsTemplate = !options.colours.bar;
     for (const QCommandLineOption *option :
          {&m_options.templateIndex, &m_options.text, &m_options.output}) {
+        if (option == &m_options.templateIndex && !needsTemplate)
+            continue;
         if (!parser.isSet(*option))
             return usageError(QStringLiteral("--%1 is missing%2")
                                   .arg(option->names().constFirst(),
@@ -226,10 +303,13 @@ int Runner::runSingle(const QCommandLineParser &parser, ImageFormat format)
                                            ? QStringLiteral(" (--text \"\" gives a bare button)")
                                            : QString()));
     }
-    const QString indexText = parser.value(m_options.templateIndex);
-    const std::optional<int> index = parseTemplateIndex(indexText);
-    if (!index)
-        return usageError(templateIndexProblem(indexText));
+    std::optional<int> index = 0;
+    if (parser.isSet(m_options.templateIndex)) {
+        const QString indexText = parser.value(m_options.templateIndex);
+        index = parseTemplateIndex(indexText);
+        if (!index)
+            return usageError(templateIndexProblem(indexText));
+    }
     const QString text = parser.value(m_options.text);
     if (const QString problem = textProblem(text); !problem.isEmpty())
         return usageError(problem);
@@ -237,7 +317,7 @@ int Runner::runSingle(const QCommandLineParser &parser, ImageFormat format)
     if (path.isEmpty())
         return usageError(QStringLiteral("the output file name is empty"));
 
-    if (const std::optional<WriteFailure> failure = writeButton(*index, text, format, path)) {
+    if (const std::optional<WriteFailure> failure = writeButton(*index, text, options, path)) {
         m_io.err << kProgramName << ": " << writeFailureMessage(path, *failure) << "\n";
         m_io.err.flush();
         return kExitWriteFailed;
@@ -245,7 +325,7 @@ int Runner::runSingle(const QCommandLineParser &parser, ImageFormat format)
     return kExitSuccess;
 }
 
-int Runner::runBatch(const QCommandLineParser &parser, ImageFormat format)
+int Runner::runBatch(const QCommandLineParser &parser, const RenderOptions &options)
 {
     if (!parser.isSet(m_options.batch))
         return usageError(QStringLiteral("--batch is missing"));
@@ -277,7 +357,7 @@ int Runner::runBatch(const QCommandLineParser &parser, ImageFormat format)
         return kExitWriteFailed;
     }
 
-    BatchRunner runner(format, writer, [this](int lineNumber, const QString &message) {
+    BatchRunner runner(options, writer, [this](int lineNumber, const QString &message) {
         reportProblem(QStringLiteral("line %1: %2").arg(lineNumber).arg(oneLine(message)));
     });
     BatchListParser lines;

@@ -1,5 +1,6 @@
 #include "buttonfont.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QRawFont>
@@ -24,15 +25,32 @@ void setRenderingHints(QFont &font)
 
 // The font's typographic ascender (OS/2 sTypoAscender) over its units per em. Qt's ascent
 // follows the Windows ascent, which for Bebas Neue would put the baseline below the button.
-qreal typographicAscent(const QFont &font, qreal fallback)
+qreal typographicAscent(const QRawFont &raw, qreal fallback)
 {
-    const QRawFont raw = QRawFont::fromFont(font);
     const QByteArray os2 = raw.fontTable("OS/2");
     constexpr int kTypoAscenderOffset = 68;
     if (!raw.isValid() || os2.size() < kTypoAscenderOffset + 2 || raw.unitsPerEm() <= 0)
         return fallback;
     const auto ascender = qFromBigEndian<qint16>(os2.constData() + kTypoAscenderOffset);
     return ascender / raw.unitsPerEm();
+}
+
+qreal typographicAscent(const QFont &font, qreal fallback)
+{
+    return typographicAscent(QRawFont::fromFont(font), fallback);
+}
+
+// The tags an sfnt file starts with: TrueType outlines, OpenType's CFF outlines, Apple's
+// TrueType, and a collection of faces. Other formats FreeType reads (Type 1, bitmap fonts)
+// are refused, and so is anything else.
+bool isSfnt(QByteArrayView data)
+{
+    static constexpr QByteArrayView kTags[] = {QByteArrayView("\0\1\0\0", 4), "OTTO", "true",
+                                               "ttcf"};
+    for (const QByteArrayView tag : kTags)
+        if (data.startsWith(tag))
+            return true;
+    return false;
 }
 
 ButtonFace resolveFace()
@@ -68,6 +86,45 @@ ButtonFace resolveFace()
 const ButtonFace &buttonFace()
 {
     static const ButtonFace face = resolveFace();
+    return face;
+}
+
+std::optional<ButtonFace> buttonFaceFromFile(const QString &path, FontFileError *error)
+{
+    const auto fail = [error](FontFileError why) -> std::optional<ButtonFace> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(FontFileError::CannotRead);
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(FontFileError::CannotRead);
+    if (!isSfnt(data))
+        return fail(FontFileError::NotAFont);
+    const QRawFont raw(data, 16);
+    const int id = QFontDatabase::addApplicationFontFromData(data);
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (!raw.isValid() || id < 0 || families.isEmpty()) {
+        if (id >= 0)
+            QFontDatabase::removeApplicationFont(id);
+        return fail(FontFileError::NotAFont);
+    }
+
+    ButtonFace face;
+    // A collection registers every face; the raw font is its first.
+    face.font = QFont(families.contains(raw.familyName()) ? raw.familyName() : families.first());
+    // The style name picks this file's face even where the family has others.
+    face.font.setStyleName(raw.styleName());
+    face.font.setPointSize(9);
+    setRenderingHints(face.font);
+    face.condenseToFit = true;
+
+    QFont sized = face.font;
+    sized.setPixelSize(1000);
+    face.cellAscent = typographicAscent(raw, QFontMetricsF(sized).ascent() / 1000);
     return face;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
+
+#include <optional>
 
 namespace corvane {
 
@@ -19,5 +22,12 @@ struct ButtonFace {
 // condensed to the spacing that the text positions assume, and further for wide texts. Resolved
 // once per process; needs a QGuiApplication.
 const ButtonFace &buttonFace();
+
+enum class FontFileError { CannotRead, NotAFont };
+
+// The first face of the TrueType or OpenType file at `path` (a collection too), drawn as the
+// replacement font is: the same size, smoothing and place of the baseline, condensed to fit.
+// Nothing when the file cannot be read or holds no such font. Needs a QGuiApplication.
+std::optional<ButtonFace> buttonFaceFromFile(const QString &path, FontFileError *error);
 
 } // namespace corvane

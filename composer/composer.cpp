@@ -27,7 +27,11 @@ QString leftCodePoints(const QString &text, qsizetype count)
 
 PictureBox makeButtonPictureBox()
 {
-    const ButtonFace &face = buttonFace();
+    return makeButtonPictureBox(buttonFace());
+}
+
+PictureBox makeButtonPictureBox(const ButtonFace &face)
+{
     PictureBox box(face.font, face.cellAscent);
     if (face.condenseToFit)
         box.setLastTextColumn(kTextLastColumn);
@@ -44,13 +48,28 @@ void composeButton(const std::array<bool, kTemplateCount> &selected,
         if (selected[i])
             preview.setPicture(templates[i]);
     }
+    drawButtonText(text, qRgb(0, 0, 0), preview);
+}
+
+void drawButtonText(const QString &text, QRgb colour, PictureBox &preview)
+{
     preview.setFontSize(kTextFontPoints);
-    preview.setForeColor(qRgb(0, 0, 0));
+    preview.setForeColor(colour);
     const qsizetype n = codePointCount(text);
     if (n >= 1 && n <= kMaxTextLength)
         preview.setCurrentX(kTextLeftTwips[n - 1]);
     preview.setCurrentY(kTextTopTwips);
     preview.drawText(text);
+}
+
+void composeColouredButton(int index, const QString &text, const ButtonColours &colours,
+                           PictureBox &preview)
+{
+    if (colours.bar)
+        preview.setPicture(makeBar(*colours.bar));
+    else
+        preview.setPicture(templatePictures().at(index));
+    drawButtonText(text, colours.text, preview);
 }
 
 QImage composeButtonImage(int index, const QString &text)

@@ -15,9 +15,9 @@ int cornerDepth(int y)
     return e >= 0 && e < int(kCornerProfile.size()) ? kCornerProfile[e] : 0;
 }
 
-QImage makeTemplate(int index)
+QImage makeBar(QRgb colour)
 {
-    const TemplateColour &c = kTemplateColours.at(index);
+    const uchar fill[3] = {uchar(qRed(colour)), uchar(qGreen(colour)), uchar(qBlue(colour))};
     QImage image(kButtonWidth, kButtonHeight, QImage::Format_RGB888);
     image.setDotsPerMeterX(kDotsPerMetre);
     image.setDotsPerMeterY(kDotsPerMetre);
@@ -26,12 +26,17 @@ QImage makeTemplate(int index)
         uchar *row = image.scanLine(y);
         for (int x = 0; x < kButtonWidth; ++x) {
             const bool black = std::min(x, kButtonWidth - 1 - x) < k;
-            row[3 * x + 0] = black ? 0 : c.red;
-            row[3 * x + 1] = black ? 0 : c.green;
-            row[3 * x + 2] = black ? 0 : c.blue;
+            for (int channel = 0; channel < 3; ++channel)
+                row[3 * x + channel] = black ? 0 : fill[channel];
         }
     }
     return image;
+}
+
+QImage makeTemplate(int index)
+{
+    const TemplateColour &c = kTemplateColours.at(index);
+    return makeBar(qRgb(c.red, c.green, c.blue));
 }
 
 const std::array<QImage, kTemplateCount> &templatePictures()

@@ -38,7 +38,11 @@ inline constexpr std::array<TemplateColour, kTemplateCount> kTemplateColours{{
 // Black pixels at each end of row y: the rounded corners' profile, mirrored top and bottom.
 int cornerDepth(int y);
 
-// Template `index` drawn from its colour and the corner profile (24-bit RGB, 96 dpi).
+// The templates' shape in any colour: `colour` on the bar, black on the 68 corner pixels
+// (24-bit RGB, 96 dpi).
+QImage makeBar(QRgb colour);
+
+// Template `index` drawn from its colour and the corner profile.
 QImage makeTemplate(int index);
 
 // The twelve templates, drawn once and shared; nothing may draw on them.

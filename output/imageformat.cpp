@@ -1,5 +1,7 @@
 #include "imageformat.h"
 
+#include "blockpng.h"
+#include "scaledimage.h"
 #include "templates.h"
 
 #include <QBuffer>
@@ -64,6 +66,21 @@ QByteArray encodeImage(const QImage &image, ImageFormat format)
     if (!writer.write(image))
         return {};
     return bytes;
+}
+
+QByteArray encodeScaledImage(const QImage &image, ImageFormat format, int factor)
+{
+    if (factor == 1)
+        return encodeImage(image, format);
+    switch (format) {
+    case ImageFormat::Bmp:
+        return encodeImage(scaledByBlocks(image, factor), format);
+    case ImageFormat::Png:
+        // A general encoder tries every row filter on every row, most of its time on an
+        // enlarged button; the blocks' repeated rows and pixels need none of that.
+        return encodeBlockPng(image, factor);
+    }
+    return {};
 }
 
 QImage withTransparentCorners(const QImage &button)

@@ -33,6 +33,11 @@ QString imageFormatNames(QStringView separator);
 // 24-bit: a 69 x 23 image gives 4838 bytes, 54 of headers and 23 rows of 208.
 QByteArray encodeImage(const QImage &image, ImageFormat format);
 
+// The same for `image` with every pixel a `factor` x `factor` block (1 to kMaxScale): the
+// pixels of encodeImage(scaledByBlocks(image, factor), format), where PNG takes a quicker way
+// to them. A factor of 1 gives encodeImage's bytes.
+QByteArray encodeScaledImage(const QImage &image, ImageFormat format, int factor);
+
 // The button with its rounded corners see-through, for pages that are not black: the black
 // pixels outside the bar's shape become fully transparent, and every other pixel, ink over a
 // corner included, stays opaque with its exact colour (ARGB32, not premultiplied). `button`

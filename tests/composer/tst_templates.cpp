@@ -1,11 +1,13 @@
 #include "composer.h"
 #include "imageformat.h"
+#include "publishedshape.h"
 #include "templates.h"
 
 #include <QtEndian>
 #include <QtTest>
 
 using namespace corvane;
+using corvane::test::kRowWidths;
 
 class TemplatesTest : public QObject {
     Q_OBJECT
@@ -20,10 +22,6 @@ private slots:
 };
 
 namespace {
-
-// Fill-coloured pixels per row, top to bottom, as published.
-constexpr int kRowWidths[kButtonHeight] = {57, 61, 63, 65, 67, 67, 69, 69, 69, 69, 69, 69,
-                                           69, 69, 69, 69, 69, 67, 67, 65, 63, 61, 57};
 
 const QRgb kBlack = qRgb(0, 0, 0);
 

@@ -1,0 +1,413 @@
+// The renderer's options, through the command line as scripts use it, checked against the
+// published shape and against the buttons the renderer draws without them.
+#include "commandline.h"
+#include "publishedshape.h"
+#include "templates.h"
+#include "textblend.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+#include <memory>
+
+using namespace corvane;
+using namespace corvane::cli;
+using corvane::test::onBar;
+
+class RenderOptionsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void transparentClearsExactlyTheCorners_data();
+    void transparentClearsExactlyTheCorners();
+    void scaledPixelsAreExactBlocks_data();
+    void scaledPixelsAreExactBlocks();
+    void barAndTextColours_data();
+    void barAndTextColours();
+    void listLinesGiveTheirOwnColours();
+    void fontFileDrawsTheText();
+    void badValuesAreUsageErrors_data();
+    void badValuesAreUsageErrors();
+    void helpListsTheOptions();
+
+private:
+    struct Run {
+        int status = -1;
+        QString err;
+    };
+    Run run(QStringList arguments);
+    // One button, drawn in single mode or as the only line of a batch, and read back.
+    QImage render(int index, const QString &text, const QStringList &options, bool batch);
+    QByteArray renderBytes(int index, const QString &text, const QStringList &options, bool batch);
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    void writeFile(const QString &name, const QByteArray &bytes);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    int m_renders = 0;
+};
+
+namespace {
+
+QStringList colourOptions(const QString &bar, const QString &text)
+{
+    QStringList options;
+    if (!bar.isEmpty())
+        options << QStringLiteral("--color") << bar;
+    if (!text.isEmpty())
+        options << QStringLiteral("--text-color") << text;
+    return options;
+}
+
+QRgb rgb(QRgb pixel)
+{
+    return qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel));
+}
+
+} // namespace
+
+void RenderOptionsTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+RenderOptionsTest::Run RenderOptionsTest::run(QStringList arguments)
+{
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    CommandLineIo io{outStream, errStream};
+    arguments.prepend(QStringLiteral("corvane-button"));
+    Run result;
+    result.status = runCommandLine(arguments, io);
+    result.err = err;
+    return result;
+}
+
+void RenderOptionsTest::writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(path(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray RenderOptionsTest::renderBytes(int index, const QString &text,
+                                          const QStringList &options, bool batch)
+{
+    const QString name = QStringLiteral("button-%1").arg(++m_renders);
+    Run result;
+    if (batch) {
+        const QString folder = path(name + QStringLiteral(".d"));
+        QDir().mkpath(folder);
+        writeFile(name + QStringLiteral(".txt"),
+                  QStringLiteral("%1\t%2\tb\n").arg(index).arg(text).toUtf8());
+        result = run(QStringList{QStringLiteral("--batch"), path(name + QStringLiteral(".txt")),
+                                 QStringLiteral("--output-dir"), folder} +
+                     options);
+        QFile file(QDir(folder).filePath(QStringLiteral("b")));
+        if (result.status != kExitSuccess || !file.open(QIODevice::ReadOnly))
+            return {};
+        return file.readAll();
+    }
+    result =
+        run(QStringList{QStringLiteral("--template"), QString::number(index),
+                        QStringLiteral("--text"), text, QStringLiteral("--output"), path(name)} +
+            options);
+    QFile file(path(name));
+    if (result.status != kExitSuccess || !file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QImage RenderOptionsTest::render(int index, const QString &text, const QStringList &options,
+                                 bool batch)
+{
+    return QImage::fromData(renderBytes(index, text, options, batch))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+void RenderOptionsTest::transparentClearsExactlyTheCorners_data()
+{
+    QTest::addColumn<int>("templateIndex");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<bool>("batch");
+    QTest::newRow("pure red ABCDE") << 11 << "ABCDE" << 1 << false;
+    QTest::newRow("white OK in a batch") << 5 << "OK" << 1 << true;
+    QTest::newRow("pale yellow WWWWW at 3x in a batch") << 4 << "WWWWW" << 3 << true;
+    QTest::newRow("bare dusky purple at 16x") << 0 << "" << 16 << false;
+}
+
+void RenderOptionsTest::transparentClearsExactlyTheCorners()
+{
+    QFETCH(int, templateIndex);
+    QFETCH(QString, text);
+    QFETCH(int, scale);
+    QFETCH(bool, batch);
+    const QStringList png{QStringLiteral("--format"), QStringLiteral("png")};
+    const QImage plain = render(templateIndex, text, png, batch);
+    const QImage clear =
+        render(templateIndex, text,
+               png + QStringList{QStringLiteral("--transparent"), QStringLiteral("--scale"),
+                                 QString::number(scale)},
+               batch);
+    QCOMPARE(plain.size(), QSize(kButtonWidth, kButtonHeight));
+    QCOMPARE(clear.size(), plain.size() * scale);
+    int transparent = 0;
+    for (int y = 0; y < clear.height(); ++y) {
+        for (int x = 0; x < clear.width(); ++x) {
+            const QRgb before = plain.pixel(x / scale, y / scale), after = clear.pixel(x, y);
+            const QString where = QStringLiteral("%1,%2").arg(x).arg(y);
+            if (onBar(x / scale, y / scale)) {
+                QVERIFY2(after == before, qPrintable(where));
+            } else {
+                QVERIFY2(before == qRgb(0, 0, 0) && qAlpha(after) == 0, qPrintable(where));
+                ++transparent;
+            }
+        }
+    }
+    QCOMPARE(transparent, 68 * scale * scale);
+}
+
+void RenderOptionsTest::scaledPixelsAreExactBlocks_data()
+{
+    QTest::addColumn<int>("templateIndex");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("batch");
+    QTest::newRow("1x") << 11 << "ABCDE" << 1 << "bmp" << false;
+    QTest::newRow("2x bmp") << 11 << "ABCDE" << 2 << "bmp" << false;
+    QTest::newRow("4x png in a batch") << 8 << "WARP" << 4 << "png" << true;
+    QTest::newRow("16x bmp in a batch") << 3 << "I" << 16 << "bmp" << true;
+    QTest::newRow("5x png, bare") << 6 << "" << 5 << "png" << false;
+}
+
+void RenderOptionsTest::scaledPixelsAreExactBlocks()
+{
+    QFETCH(int, templateIndex);
+    QFETCH(QString, text);
+    QFETCH(int, scale);
+    QFETCH(QString, format);
+    QFETCH(bool, batch);
+    const QStringList formatOption{QStringLiteral("--format"), format};
+    const QByteArray plainBytes = renderBytes(templateIndex, text, formatOption, batch);
+    const QByteArray scaledBytes = renderBytes(
+        templateIndex, text,
+        formatOption + QStringList{QStringLiteral("--scale"), QString::number(scale)}, batch);
+    if (scale == 1)
+        QCOMPARE(scaledBytes, plainBytes);
+    const QImage plain = QImage::fromData(plainBytes);
+    const QImage scaled = QImage::fromData(scaledBytes);
+    QCOMPARE(scaled.size(), QSize(kButtonWidth, kButtonHeight) * scale);
+    QCOMPARE(scaled.hasAlphaChannel(), false);
+    for (int y = 0; y < scaled.height(); ++y)
+        for (int x = 0; x < scaled.width(); ++x)
+            if (scaled.pixel(x, y) != plain.pixel(x / scale, y / scale))
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+}
+
+void RenderOptionsTest::barAndTextColours_data()
+{
+    QTest::addColumn<int>("templateIndex");
+    QTest::addColumn<QString>("bar");        // empty: the template's colour
+    QTest::addColumn<QString>("textColour"); // empty: black
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("batch");
+    QTest::newRow("#336699 bar, ABCDE") << 0 << "#336699"
+                                        << ""
+                                        << "ABCDE" << false;
+    QTest::newRow("#336699 bar, OK in a batch") << 11 << "#336699"
+                                                << ""
+                                                << "OK" << true;
+    QTest::newRow("white text on pure red") << 11 << ""
+                                            << "#FFFFFF"
+                                            << "ABCDE" << false;
+    QTest::newRow("yellow text on #202020 in a batch") << 2 << "#202020"
+                                                       << "#ffff00"
+                                                       << "WARP" << true;
+    QTest::newRow("lower-case digits, wide text") << 9 << "#00ff80"
+                                                  << "#800040"
+                                                  << "WWWWW" << false;
+}
+
+void RenderOptionsTest::barAndTextColours()
+{
+    QFETCH(int, templateIndex);
+    QFETCH(QString, bar);
+    QFETCH(QString, textColour);
+    QFETCH(QString, text);
+    QFETCH(bool, batch);
+    const TemplateColour &t = kTemplateColours[templateIndex];
+    const QRgb barColour = bar.isEmpty() ? qRgb(t.red, t.green, t.blue) : QColor(bar).rgb();
+    const QRgb ink = textColour.isEmpty() ? qRgb(0, 0, 0) : QColor(textColour).rgb();
+
+    // The bar: its colour on every bar pixel, black on the corners.
+    const QImage bare = render(templateIndex, QString(), colourOptions(bar, textColour), batch);
+    QCOMPARE(bare.size(), QSize(kButtonWidth, kButtonHeight));
+    for (int y = 0; y < kButtonHeight; ++y)
+        for (int x = 0; x < kButtonWidth; ++x)
+            QVERIFY2(rgb(bare.pixel(x, y)) == (onBar(x, y) ? barColour : qRgb(0, 0, 0)),
+                     qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+
+    // The text: the glyphs of the plain button, blended toward the text colour from the bar.
+    const QImage plainBare = render(templateIndex, QString(), {}, batch);
+    const QImage plain = render(templateIndex, text, {}, batch);
+    const QImage coloured = render(templateIndex, text, colourOptions(bar, textColour), batch);
+    const test::TextBlend blend =
+        test::textBlend(plainBare, plain, qRgb(0, 0, 0), bare, coloured, ink);
+    QVERIFY2(blend.broken.isEmpty(), qPrintable(blend.broken));
+    QVERIFY(blend.full > 0);
+    QVERIFY(blend.partial > 0);
+
+    // With a bar colour of its own, a single button needs no template.
+    if (!bar.isEmpty() && !batch) {
+        const QString file = path(QStringLiteral("without-template"));
+        QCOMPARE(run(QStringList{"--text", text, "--output", file} + colourOptions(bar, textColour))
+                     .status,
+                 kExitSuccess);
+        QCOMPARE(QImage(file).convertToFormat(QImage::Format_ARGB32), coloured);
+    }
+}
+
+void RenderOptionsTest::listLinesGiveTheirOwnColours()
+{
+    // A comment stays a comment even when it looks like a colour; fields beyond NAME are
+    // new and optional, so the lists of old mean what they meant.
+    writeFile(QStringLiteral("list.txt"), "# a comment\n"
+                                          "11\tABCDE\tplain\n"
+                                          "11\tABCDE\tbar\t#336699\n"
+                                          "11\tABCDE\tboth\t#336699\t#FFFFFF\n"
+                                          "11\tABCDE\ttext\t\t#ffffff\n"
+                                          "11\tABCDE\tempty\t\t\n"
+                                          "#336699\tABCDE\tcomment\n"
+                                          "11\tABCDE\tnamed\tblue\n"
+                                          "11\tABCDE\textra\t#336699\t#FFFFFF\tmore\n"
+                                          "11\tABCDE\tnotext\t#336699\t#FFF\n");
+    QDir().mkpath(path(QStringLiteral("out")));
+    const QString out = path(QStringLiteral("out"));
+    const Run result = run({QStringLiteral("--batch"), path(QStringLiteral("list.txt")),
+                            QStringLiteral("--output-dir"), out});
+    QCOMPARE(result.status, kExitWriteFailed);
+    for (const char *line : {"line 8:", "line 9:", "line 10:"})
+        QVERIFY2(result.err.contains(QLatin1String(line)), qPrintable(result.err));
+    QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name),
+             QStringList({"bar", "both", "empty", "plain", "text"}));
+
+    const auto file = [&](const char *name) {
+        QFile f(QDir(out).filePath(QLatin1String(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString abcde = QStringLiteral("ABCDE");
+    QCOMPARE(file("plain"), renderBytes(11, abcde, {}, false));
+    QCOMPARE(file("empty"), renderBytes(11, abcde, {}, false));
+    QCOMPARE(file("bar"), renderBytes(11, abcde, colourOptions("#336699", ""), false));
+    QCOMPARE(file("both"), renderBytes(11, abcde, colourOptions("#336699", "#FFFFFF"), false));
+    QCOMPARE(file("text"), renderBytes(11, abcde, colourOptions("", "#FFFFFF"), false));
+    QVERIFY(file("plain") != file("bar"));
+
+    // A line's colour wins over the command line's, which the other lines keep.
+    writeFile(QStringLiteral("over.txt"), "1\tA\tbase\n1\tA\tover\t#336699\t#FFFF00\n");
+    const QString over = path(QStringLiteral("over"));
+    QDir().mkpath(over);
+    QCOMPARE(
+        run({QStringLiteral("--batch"), path(QStringLiteral("over.txt")),
+             QStringLiteral("--output-dir"), over, QStringLiteral("--color"),
+             QStringLiteral("#00FF00"), QStringLiteral("--text-color"), QStringLiteral("#0000FF")})
+            .status,
+        kExitSuccess);
+    QFile base(QDir(over).filePath(QStringLiteral("base"))),
+        overridden(QDir(over).filePath(QStringLiteral("over")));
+    QVERIFY(base.open(QIODevice::ReadOnly) && overridden.open(QIODevice::ReadOnly));
+    QCOMPARE(base.readAll(),
+             renderBytes(1, QStringLiteral("A"), colourOptions("#00FF00", "#0000FF"), false));
+    QCOMPARE(overridden.readAll(),
+             renderBytes(1, QStringLiteral("A"), colourOptions("#336699", "#FFFF00"), false));
+}
+
+void RenderOptionsTest::fontFileDrawsTheText()
+{
+    const QString font = QStringLiteral(CORVANE_TEST_FONT);
+    QVERIFY2(QFile::exists(font), CORVANE_TEST_FONT " (fonts-dejavu-core) is missing");
+    const QStringList withFont{QStringLiteral("--font"), font};
+    // DejaVu Sans has descenders; the button font's capitals end well above the bottom.
+    const QImage plain = render(5, QStringLiteral("p"), {}, false);
+    const QImage single = render(5, QStringLiteral("p"), withFont, false);
+    const QImage batch = render(5, QStringLiteral("p"), withFont, true);
+    QVERIFY(!single.isNull());
+    QCOMPARE(batch, single);
+    const auto lowestInk = [](const QImage &image) {
+        int lowest = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 6; x < 63; ++x)
+                if (rgb(image.pixel(x, y)) != qRgb(255, 255, 255))
+                    lowest = y;
+        return lowest;
+    };
+    QVERIFY2(lowestInk(plain) < 20, qPrintable(QString::number(lowestInk(plain))));
+    QVERIFY2(lowestInk(single) >= 21, qPrintable(QString::number(lowestInk(single))));
+}
+
+void RenderOptionsTest::badValuesAreUsageErrors_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<bool>("batch");
+    const QString png = QStringLiteral("--format=png");
+    QTest::newRow("colour name") << QStringList{"--color", "red"} << "--color" << false;
+    QTest::newRow("short colour") << QStringList{"--color", "#FFF"} << "--color" << false;
+    QTest::newRow("colour without #") << QStringList{"--color", "FF9C00"} << "--color" << true;
+    QTest::newRow("colour with alpha") << QStringList{"--color", "#FF9C00FF"} << "--color" << false;
+    QTest::newRow("text colour not hex")
+        << QStringList{"--text-color", "#12345G"} << "--text-color" << true;
+    QTest::newRow("scale 0") << QStringList{"--scale", "0"} << "--scale" << false;
+    QTest::newRow("scale 17") << QStringList{"--scale", "17"} << "--scale" << true;
+    QTest::newRow("scale 2.5") << QStringList{"--scale", "2.5"} << "--scale" << false;
+    QTest::newRow("scale -1") << QStringList{"--scale=-1"} << "--scale" << false;
+    QTest::newRow("scale empty") << QStringList{"--scale", ""} << "--scale" << false;
+    QTest::newRow("scale twice") << QStringList{"--scale", "2", "--scale", "3"} << "--scale"
+                                 << false;
+    QTest::newRow("transparent bmp") << QStringList{"--transparent"} << "--transparent" << false;
+    QTest::newRow("transparent bmp in a batch")
+        << QStringList{"--transparent", "--format", "bmp"} << "--transparent" << true;
+    QTest::newRow("font is text") << QStringList{png, "--font", "notes.txt"} << "--font" << false;
+    QTest::newRow("font is missing") << QStringList{"--font", "missing.ttf"} << "--font" << true;
+    QTest::newRow("font is a folder") << QStringList{"--font", "."} << "--font" << false;
+}
+
+void RenderOptionsTest::badValuesAreUsageErrors()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, named);
+    QFETCH(bool, batch);
+    writeFile(QStringLiteral("notes.txt"), "not a font\n");
+    writeFile(QStringLiteral("list.txt"), "11\tABCDE\tb\n");
+    QDir().mkpath(path(QStringLiteral("out")));
+    for (QString &option : options) {
+        if (option == u"notes.txt" || option == u"missing.ttf" || option == u".")
+            option = path(option);
+    }
+    const QStringList mode =
+        batch ? QStringList{"--batch", path("list.txt"), "--output-dir", path("out")}
+              : QStringList{"--template", "11", "--text", "ABCDE", "--output", path("b")};
+    const Run result = run(mode + options);
+    QCOMPARE(result.status, kExitUsage);
+    QVERIFY2(result.err.contains(named), qPrintable(result.err));
+    QVERIFY(!QFile::exists(path("b")));
+    QVERIFY(QDir(path("out")).isEmpty());
+}
+
+void RenderOptionsTest::helpListsTheOptions()
+{
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    CommandLineIo io{outStream, errStream};
+    QCOMPARE(runCommandLine({"corvane-button", "--help"}, io), kExitSuccess);
+    outStream.flush();
+    for (const char *option : {"--color", "--text-color", "--font", "--scale", "--transparent"})
+        QVERIFY2(out.contains(QLatin1String(option)), option);
+}
+
+QTEST_MAIN(RenderOptionsTest)
+#include "tst_renderoptions.moc"

@@ -1,0 +1,207 @@
+// A face from a font file. The fixture is Debian's DejaVu Sans, copied under a family name no
+// system has, so that only the file itself can give its glyphs.
+#include "buttonfont.h"
+#include "composer.h"
+#include "glyphextent.h"
+#include "imageformat.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QRawFont>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace corvane;
+using corvane::test::Extent;
+using corvane::test::glyphExtent;
+
+class FontFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void textIsDrawnInTheFilesGlyphs_data();
+    void textIsDrawnInTheFilesGlyphs();
+    void fileStylePicksItsFace();
+    void otherFilesAreRefused_data();
+    void otherFilesAreRefused();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_fontPath;
+    QByteArray m_fontData;
+};
+
+namespace {
+
+const QString kFamily = QStringLiteral("Corvane Fix"); // as long as "DejaVu Sans"
+
+// `data` with every name record of "DejaVu Sans", in ASCII and in UTF-16BE, renamed to
+// kFamily. The lengths match, so every offset in the file stays right.
+QByteArray renamed(QByteArray data)
+{
+    const QString from = QStringLiteral("DejaVu Sans");
+    data.replace(from.toLatin1(), kFamily.toLatin1());
+    QByteArray wideFrom, wideTo;
+    for (int i = 0; i < from.size(); ++i) {
+        wideFrom.append('\0').append(char(from[i].unicode()));
+        wideTo.append('\0').append(char(kFamily[i].unicode()));
+    }
+    return data.replace(wideFrom, wideTo);
+}
+
+qreal pixelSize()
+{
+    return kTextFontPoints * 96 / 72;
+}
+
+} // namespace
+
+void FontFileTest::initTestCase()
+{
+    QFile font(QStringLiteral(CORVANE_TEST_FONT));
+    QVERIFY2(font.open(QIODevice::ReadOnly), CORVANE_TEST_FONT " (fonts-dejavu-core) is missing");
+    QVERIFY(m_dir.isValid());
+    m_fontData = renamed(font.readAll());
+    m_fontPath = m_dir.filePath(QStringLiteral("fixture.ttf"));
+    QFile copy(m_fontPath);
+    QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(m_fontData) == m_fontData.size());
+    copy.close();
+    QVERIFY(!QFontDatabase::families().contains(kFamily));
+    QCOMPARE(QRawFont(m_fontData, 16).familyName(), kFamily);
+}
+
+void FontFileTest::textIsDrawnInTheFilesGlyphs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("templateIndex");
+    // DejaVu Sans has descenders, which the embedded capitals-only face lacks, and is wide
+    // enough that most texts are condensed to fit.
+    QTest::newRow("p") << "p" << 11;
+    QTest::newRow("i") << "i" << 5;
+    QTest::newRow("Hg") << "Hg" << 0;
+    QTest::newRow("ABCDE") << "ABCDE" << 11;
+    QTest::newRow("jy") << "jy" << 3;
+}
+
+void FontFileTest::textIsDrawnInTheFilesGlyphs()
+{
+    QFETCH(QString, text);
+    QFETCH(int, templateIndex);
+    FontFileError error{};
+    const std::optional<ButtonFace> face = buttonFaceFromFile(m_fontPath, &error);
+    QVERIFY(face);
+    QVERIFY(face->condenseToFit);
+    QVERIFY(!face->isLcars);
+    QCOMPARE(QFontInfo(face->font).family(), kFamily);
+
+    PictureBox box = makeButtonPictureBox(*face);
+    QCOMPARE(box.lastTextColumn(), std::optional<int>(kTextLastColumn));
+    composeColouredButton(templateIndex, text, {}, box);
+    const Extent ink = glyphExtent(box.image(), templateIndex);
+
+    // Where the file's own outlines put the ink: the cell's top 50 twips down, the baseline
+    // its typographic ascender below that, the text's start from the position table.
+    const QRawFont raw(m_fontData, pixelSize(), QFont::PreferNoHinting);
+    const QByteArray os2 = raw.fontTable("OS/2");
+    QVERIFY(os2.size() >= 70);
+    const qreal baseline =
+        qRound(kTextTopTwips / kTwipsPerPixel) +
+        qFromBigEndian<qint16>(os2.constData() + 68) * pixelSize() / raw.unitsPerEm();
+    const int start = qRound(kTextLeftTwips[text.size() - 1] / kTwipsPerPixel);
+    QRectF outline;
+    qreal pen = start;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        QVERIFY2(glyphs[i] != 0, "the fixture lacks a character");
+        outline |= raw.boundingRect(glyphs[i]).translated(pen, baseline);
+        pen += advances[i].x();
+    }
+    const auto describe = [&] {
+        return qPrintable(QStringLiteral("ink x %1..%2 y %3..%4, outline x %5..%6 y %7..%8")
+                              .arg(ink.left)
+                              .arg(ink.right)
+                              .arg(ink.top)
+                              .arg(ink.bottom)
+                              .arg(outline.left())
+                              .arg(outline.right())
+                              .arg(outline.top())
+                              .arg(outline.bottom()));
+    };
+    const int top = int(std::floor(outline.top()));
+    const int bottom = std::min(kButtonHeight - 1, int(std::ceil(outline.bottom())) - 1);
+    const int left = int(std::floor(outline.left()));
+    QVERIFY2(std::abs(ink.top - top) <= 1, describe());
+    QVERIFY2(std::abs(ink.bottom - bottom) <= 1, describe());
+    QVERIFY2(std::abs(ink.left - left) <= 1, describe());
+    // The fitting rule: never into the rounded end; a text that fits keeps its width.
+    QVERIFY2(ink.right <= kTextLastColumn, describe());
+    const int right = int(std::ceil(outline.right())) - 1;
+    if (right <= kTextLastColumn)
+        QVERIFY2(std::abs(ink.right - right) <= 1, describe());
+    else
+        QVERIFY2(ink.right >= kTextLastColumn - 1, describe());
+}
+
+void FontFileTest::fileStylePicksItsFace()
+{
+    // The embedded face is Bebas Neue Regular; the bold file of the same family must give bold.
+    const QString bold = QStringLiteral(CORVANE_BEBAS_NEUE_BOLD);
+    QVERIFY2(QFile::exists(bold), CORVANE_BEBAS_NEUE_BOLD " (fonts-bebas-neue) is missing");
+    const std::optional<ButtonFace> face = buttonFaceFromFile(bold, nullptr);
+    QVERIFY(face);
+    QCOMPARE(QFontInfo(face->font).styleName(), QStringLiteral("Bold"));
+    QVERIFY(face->condenseToFit);
+}
+
+void FontFileTest::otherFilesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("contents"); // written to the file unless "missing"/"folder"
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("error");
+    const int notAFont = int(FontFileError::NotAFont), cannotRead = int(FontFileError::CannotRead);
+    QTest::newRow("text") << QByteArray("hello, world\n") << "file" << notAFont;
+    QTest::newRow("empty") << QByteArray() << "file" << notAFont;
+    QTest::newRow("PNG image") << encodeImage(composeButtonImage(2, QStringLiteral("OK")),
+                                              ImageFormat::Png)
+                               << "file" << notAFont;
+    // A bitmap font, which FreeType reads too.
+    QTest::newRow("BDF font")
+        << QByteArray("STARTFONT 2.1\n"
+                      "FONT -misc-fixture-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+                      "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\n"
+                      "STARTPROPERTIES 2\nFONT_ASCENT 8\nFONT_DESCENT 0\n"
+                      "ENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
+                      "SWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n"
+                      "FF\n81\n81\n81\n81\n81\n81\nFF\nENDCHAR\nENDFONT\n")
+        << "file" << notAFont;
+    QTest::newRow("font tag alone") << QByteArray("OTTO", 4) << "file" << notAFont;
+    QTest::newRow("missing") << QByteArray() << "missing" << cannotRead;
+    QTest::newRow("folder") << QByteArray() << "folder" << cannotRead;
+}
+
+void FontFileTest::otherFilesAreRefused()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, kind);
+    QFETCH(int, error);
+    const QString path = m_dir.filePath(QStringLiteral("other-") + QTest::currentDataTag());
+    if (kind == u"file") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkpath(path));
+    }
+    const QStringList familiesBefore = QFontDatabase::families();
+    FontFileError why{};
+    QVERIFY(!buttonFaceFromFile(path, &why));
+    QCOMPARE(int(why), error);
+    QCOMPARE(QFontDatabase::families(), familiesBefore);
+}
+
+QTEST_MAIN(FontFileTest)
+#include "tst_fontfile.moc"
