@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "listinput.h"
+#include "renderplatform.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
@@ -33,10 +34,7 @@ int main(int argc, char *argv[])
     const bool inputClosed = wasClosed(STDIN_FILENO);
     // Before Qt starts any thread, so that every thread holds them too.
     corvane::cli::holdStopSignals();
-    // The renderer never opens a window, so it must not need a display server; a platform
-    // the user chose still wins.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    corvane::cli::selectRenderPlatform();
     qInstallMessageHandler(dropQtMessages);
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvane-button"));

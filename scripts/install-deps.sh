@@ -3,7 +3,7 @@
 # "test" for everything the test suite needs as well. Needs root (or sudo).
 set -euo pipefail
 
-run_packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libcups2-dev libbenchmark-dev zlib1g-dev
+run_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-qpa-plugins qt6-translations-l10n libcups2-dev libbenchmark-dev zlib1g-dev
     fonts-bebas-neue fonts-ipafont-gothic)
 test_packages=("${run_packages[@]}" cups printer-driver-cups-pdf poppler-utils
     xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev

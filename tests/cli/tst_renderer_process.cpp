@@ -1,5 +1,6 @@
 #include "composer.h"
 #include "imageformat.h"
+#include "lcarsfontconfig.h"
 
 #include <QtTest>
 
@@ -28,6 +29,8 @@ private slots:
     void keepsWhatTheUserMayNotChange_data();
     void keepsWhatTheUserMayNotChange();
     void replacedFileKeepsItsOwner();
+    void drawsAnInstalledLcars();
+    void loadsNoPlugin();
 
 private:
     struct Result {
@@ -370,6 +373,46 @@ void RendererProcessTest::replacedFileKeepsItsOwner()
     QCOMPARE(info.st_gid, gid_t(65534));
     QCOMPARE(int(info.st_mode & 07777), 0640);
     QCOMPARE(info.st_size, 4838);
+}
+
+void RendererProcessTest::drawsAnInstalledLcars()
+{
+    // The renderer's own start of fontconfig must still honour FONTCONFIG_FILE and what the
+    // configuration does while scanning, as Qt's platforms do.
+    QTemporaryDir fonts;
+    QVERIFY(fonts.isValid());
+    const QString config = corvane::test::writeLcarsFontConfig(fonts.path());
+    QVERIFY(!config.isEmpty());
+    QProcessEnvironment withLcars = displayless();
+    withLcars.insert(QStringLiteral("FONTCONFIG_FILE"), config);
+    QProcessEnvironment offscreen = withLcars;
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    const QString program = QStringLiteral(CORVANE_BUTTON_EXECUTABLE);
+    const QStringList button{"--template", "0", "--text", "ABCDE", "--output"};
+    QCOMPARE(start(program, button + QStringList{"lcars.bmp"}, withLcars).status, 0);
+    QCOMPARE(start(program, button + QStringList{"offscreen.bmp"}, offscreen).status, 0);
+    QCOMPARE(render(button + QStringList{"replacement.bmp"}).status, 0);
+    const QByteArray lcars = readAll(path(QStringLiteral("lcars.bmp")));
+    QCOMPARE(lcars.size(), 4838);
+    QVERIFY(lcars == readAll(path(QStringLiteral("offscreen.bmp"))));
+    QVERIFY(lcars != readAll(path(QStringLiteral("replacement.bmp"))));
+}
+
+void RendererProcessTest::loadsNoPlugin()
+{
+    // Each plugin costs every start, and the renderer needs none (BMP and PNG are part of Qt
+    // Gui). The dynamic linker reports what it loads, whatever the program does with Qt's
+    // own messages.
+    QProcessEnvironment environment = displayless();
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    const Result r =
+        start(QStringLiteral(CORVANE_BUTTON_EXECUTABLE),
+              {"--template", "11", "--text", "ABCDE", "--output", "b.bmp"}, environment);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.contains("file="), "no report from the dynamic linker");
+    for (const QByteArray &line : r.err.split('\n'))
+        QVERIFY2(!line.contains("dynamically loaded"), line.constData());
 }
 
 QTEST_MAIN(RendererProcessTest)

@@ -1,9 +1,8 @@
-// The button face when a font named "LCARS" is installed. The fixture is the embedded Bebas
-// Neue, installed under the family name "LCARS" in a font configuration of the test's own:
-// its own ascent is 950 of 1000 units, its typographic ascender 750.
+// The button face when a font named "LCARS" is installed (lcarsfontconfig.h).
 #include "buttonfont.h"
 #include "composer.h"
 #include "glyphextent.h"
+#include "lcarsfontconfig.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -14,6 +13,7 @@
 
 using namespace corvane;
 using corvane::test::glyphExtent;
+using corvane::test::writeLcarsFontConfig;
 
 class LcarsFontTest : public QObject {
     Q_OBJECT
@@ -54,30 +54,12 @@ int main(int argc, char *argv[])
 {
     // Fontconfig reads its configuration once, when the application first asks for fonts.
     QTemporaryDir dir;
-    if (!dir.isValid() || !QFile::copy(QStringLiteral(":/corvane/fonts/BebasNeue-Regular.otf"),
-                                       dir.filePath(QStringLiteral("lcars.otf")))) {
-        qCritical("cannot prepare the test's font folder");
+    const QString config = dir.isValid() ? writeLcarsFontConfig(dir.path()) : QString();
+    if (config.isEmpty()) {
+        qCritical("cannot prepare the test's font configuration");
         return 1;
     }
-    QFile config(dir.filePath(QStringLiteral("fonts.conf")));
-    if (!config.open(QIODevice::WriteOnly)) {
-        qCritical("cannot write the test's font configuration");
-        return 1;
-    }
-    config.write(QStringLiteral(R"(<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <dir>%1</dir>
-  <cachedir>%1/cache</cachedir>
-  <match target="scan">
-    <edit name="family" mode="assign" binding="same"><string>LCARS</string></edit>
-  </match>
-</fontconfig>
-)")
-                     .arg(dir.path().toHtmlEscaped())
-                     .toUtf8());
-    config.close();
-    qputenv("FONTCONFIG_FILE", QFile::encodeName(config.fileName()));
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(config));
 
     QGuiApplication app(argc, argv);
     LcarsFontTest test;

@@ -75,10 +75,12 @@ check_contents() {
     [ "$(field Section)" = graphics ] || fail "Section: $(field Section)"
     [ -n "$(field Installed-Size)" ] || fail "no Installed-Size"
     # Libraries as dpkg-shlibdeps found them, and what the linker cannot see: the captions'
-    # font and Qt's platform plugins (X11's is part of libqt6gui6, Wayland's is not).
+    # font, Qt's platform plugins (X11's is part of libqt6gui6, Wayland's is not) and the Qt
+    # whose private interfaces the renderer was built against.
     local depends package
     depends=$(field Depends | tr ',' '\n' | sed -E 's/^ *//; s/ .*//')
-    for package in libqt6core6 libqt6widgets6 libqt6gui6 fonts-ipafont-gothic qt6-wayland; do
+    for package in libqt6core6 libqt6widgets6 libqt6gui6 fonts-ipafont-gothic qt6-wayland \
+        qt6-base-abi; do
         grep -qx "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"
     done
     # The synopsis in English; a paragraph of the long description in Japanese.
