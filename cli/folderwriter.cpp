@@ -71,6 +71,46 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
+// What write() finds under a name before it writes anything.
+enum class Existing { Other, Refreshed, WriteProtected };
+
+// Whether `name` is a regular file holding exactly `bytes`: then its modification time is set
+// to now, so that build tools see it as fresh, and it stays as it is. Anything else, or a time
+// that cannot be set, is Other and left to the usual replacement.
+Existing refreshIfUnchanged(int folder, const QByteArray &name, QByteArrayView bytes)
+{
+    // A look before opening, so that no device or pipe of that name is ever opened.
+    struct stat info {};
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_size != bytes.size())
+        return Existing::Other;
+    const int fd =
+        ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Existing::Other;
+    // One byte more than expected tells a file that grew since the look.
+    QByteArray held(bytes.size() + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < held.size()) {
+        const ssize_t n = ::read(fd, held.data() + got, size_t(held.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    Existing result = Existing::Other;
+    if (got == bytes.size() && QByteArrayView(held.constData(), got) == bytes) {
+        if (::faccessat(folder, name.constData(), W_OK, AT_EACCESS) != 0 &&
+            (errno == EACCES || errno == EPERM || errno == EROFS))
+            result = Existing::WriteProtected;
+        else if (::futimens(fd, nullptr) == 0)
+            result = Existing::Refreshed;
+    }
+    ::close(fd);
+    return result;
+}
+
 } // namespace
 
 FolderWriter::FolderWriter(const QString &folder)
@@ -131,6 +171,23 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
     if (m_fd < 0)
         return fail(qt_error_string(EBADF));
 
+    // A re-run mostly finds its files as it left them, and replacing one with the same bytes
+    // would have the file system write it out again. Files come in runs of new ones or of
+    // existing ones, so the last write tells whether a look first is likely to pay: a look at
+    // a free name costs as much again while another writer holds the folder.
+    const QByteArray target = QFile::encodeName(name);
+    const bool lookedFirst = m_namesExist.load(std::memory_order_relaxed);
+    if (lookedFirst) {
+        switch (refreshIfUnchanged(m_fd, target, bytes)) {
+        case Existing::Refreshed:
+            return true;
+        case Existing::WriteProtected:
+            return fail(QStringLiteral("the file is write-protected"));
+        case Existing::Other:
+            break;
+        }
+    }
+
     // The file is built under a hidden name, private until it has its final mode, and
     // renamed over the target only when complete.
     QByteArray temporary;
@@ -151,13 +208,26 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
     if (const int error = writeAll(fd, bytes); error != 0)
         return drop(qt_error_string(error));
 
-    // Most names are new, and taking a free name needs no look at what is there: a look
-    // costs as much again while another writer holds the folder.
-    const QByteArray target = QFile::encodeName(name);
-    if (::renameat2(m_fd, temporary.constData(), m_fd, target.constData(), RENAME_NOREPLACE) == 0)
+    // Taking a free name needs no look at what is there.
+    if (::renameat2(m_fd, temporary.constData(), m_fd, target.constData(), RENAME_NOREPLACE) == 0) {
+        m_namesExist.store(false, std::memory_order_relaxed);
         return closeAfterwards(::fchmod(fd, m_newFileMode) == 0);
+    }
     if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
         return drop(qt_error_string(errno));
+    m_namesExist.store(true, std::memory_order_relaxed);
+    if (!lookedFirst) {
+        switch (refreshIfUnchanged(m_fd, target, bytes)) {
+        case Existing::Refreshed:
+            ::close(fd);
+            ::unlinkat(m_fd, temporary.constData(), 0);
+            return true;
+        case Existing::WriteProtected:
+            return drop(QStringLiteral("the file is write-protected"));
+        case Existing::Other:
+            break;
+        }
+    }
 
     struct stat old {};
     const bool replacing =

@@ -15,7 +15,8 @@ namespace corvane::cli {
 // A name is taken as a plain file name inside the folder; a symbolic link of that name is
 // replaced, not followed, so nothing is written outside the folder. A file the user may not
 // write is refused, and a replaced file keeps its permissions (and, where the process may
-// set them, its owner and group).
+// set them, its owner and group). A regular file that already holds exactly the bytes is
+// left in place, its modification time set to now, as a build re-running a batch needs.
 class FolderWriter {
 public:
     explicit FolderWriter(const QString &folder);
@@ -46,6 +47,8 @@ private:
     // could tidy up never leaves a name that a later one would meet, and a counter.
     std::atomic<unsigned long long> m_runKey = 0;
     std::atomic<unsigned long> m_created = 0;
+    // Whether the last name written was taken already: then the next is looked at first.
+    std::atomic<bool> m_namesExist = false;
 };
 
 } // namespace corvane::cli
