@@ -9,8 +9,9 @@
 #   and filled; and, in the first rounds, a shell script that runs ImageMagick's convert once
 #   per button on the same template.
 # One button: one `corvane-button --template N --text T --output F` against one convert of the
-#   same button (template bitmap + text, as the script's loop does it), and the renderer's
-#   process start alone (an empty list).
+#   same button (template bitmap + text, as the script's loop does it), the renderer's
+#   process start alone (an empty list), and a program that only loads Qt Gui (the floor of
+#   any Qt Gui program).
 # Each run is timed by bench_timed_run (wall time and peak memory, no shell clock around it),
 # after a sync, so that no run flushes what an earlier one left.
 #
@@ -49,13 +50,14 @@ template=11
 [ -x "$convert" ] || { echo "missing $convert: bash scripts/install-deps.sh test" >&2; exit 1; }
 [ -f "$font" ] || { echo "missing $font: install fonts-bebas-neue" >&2; exit 1; }
 
-targets=(bench_minimal_writer bench_timed_run)
+targets=(bench_minimal_writer bench_timed_run bench_gui_floor)
 [ -n "${CORVANE_BUTTON:-}" ] || targets+=(corvane-button)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --target "${targets[@]}" >/dev/null
 renderer=$(realpath "${CORVANE_BUTTON:-$build/cli/corvane-button}")
 writer=$(realpath "$build/bench/bench_minimal_writer")
 timer=$(realpath "$build/bench/bench_timed_run")
+gui_floor=$(realpath "$build/bench/bench_gui_floor")
 
 tmp_root=${BENCH_TMPDIR:-$(dirname "$build")/bench-work}
 mkdir -p "$tmp_root"
@@ -185,7 +187,7 @@ done
 
 mkdir "$work/calls"
 for call in $(seq "$calls"); do
-    if ((call % 2)); then order=(renderer convert start); else order=(convert start renderer); fi
+    if ((call % 2)); then order=(renderer convert start gui); else order=(gui convert start renderer); fi
     for name in "${order[@]}"; do
         case "$name" in
             renderer) timed call-renderer "$renderer" --template "$template" --text ABCDE \
@@ -193,6 +195,7 @@ for call in $(seq "$calls"); do
             convert) timed call-convert "$convert" "$work/template.bmp" "${annotate[@]}" \
                 -annotate +30+3 ABCDE "BMP3:$work/calls/convert-$call.bmp" ;;
             start) timed call-start "$renderer" --batch "$work/empty.txt" --output-dir "$work/calls" ;;
+            gui) timed call-gui "$gui_floor" ;;
         esac
     done
 done
@@ -217,9 +220,11 @@ echo "== one button (template $template, ABCDE), medians of $calls calls in turn
 row "corvane-button --output" call-renderer
 row "convert" call-convert
 row "corvane-button, empty list (process start)" call-start
+row "a program that only loads Qt Gui" call-gui
 echo
 echo "== ratios of the medians"
 ratio "per call: corvane-button / convert" call-renderer call-convert "goal: at most 1.5"
+ratio "per call: Qt Gui alone / convert" call-gui call-convert "(the floor)"
 ratio "re-run / fresh batch" batch-rerun batch-fresh "goal: at most 1.3"
 ratio "fresh batch / minimal safe writer" batch-fresh writer-fresh "goal: at most 1.3"
 ratio "ImageMagick script / fresh batch" imagemagick batch-fresh "(times faster)"
