@@ -17,6 +17,17 @@ bool hasCacheFolder(FcConfig *config)
     return any;
 }
 
+// Whether the configuration file that fontconfig starts from is there; when it is not,
+// fontconfig's own start says so and falls back to a configuration built into it.
+bool hasConfigurationFile(FcConfig *config)
+{
+    FcChar8 *file = FcConfigGetFilename(config, nullptr);
+    if (!file)
+        return false;
+    FcStrFree(file);
+    return true;
+}
+
 } // namespace
 
 void startFontconfig()
@@ -26,8 +37,8 @@ void startFontconfig()
     FcConfig *config = FcConfigCreate();
     if (!config)
         return;
-    if (FcConfigParseAndLoad(config, nullptr, FcTrue) && hasCacheFolder(config) &&
-        FcConfigBuildFonts(config))
+    if (hasConfigurationFile(config) && FcConfigParseAndLoad(config, nullptr, FcTrue) &&
+        hasCacheFolder(config) && FcConfigBuildFonts(config))
         FcConfigSetCurrent(config);
     // The current configuration holds a reference of its own.
     FcConfigDestroy(config);
