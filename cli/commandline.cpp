@@ -12,6 +12,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTextStream>
 
@@ -277,6 +278,9 @@ QString Runner::readRenderOptions(const QCommandLineParser &parser, RenderOption
     // Last, as it reads a whole file.
     if (parser.isSet(m_options.font)) {
         const QString path = parser.value(m_options.font);
+        // A device or a FIFO would be read forever or wait for a writer.
+        if (const QFileInfo info(path); info.exists() && !info.isFile())
+            return QStringLiteral("--font %1 is not a regular file").arg(quotePath(path));
         FontFileError error{};
         options.face = buttonFaceFromFile(path, &error);
         if (!options.face)

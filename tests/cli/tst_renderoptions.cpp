@@ -7,11 +7,14 @@
 #include "textblend.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace corvane;
 using namespace corvane::cli;
@@ -412,6 +415,9 @@ void RenderOptionsTest::badValuesAreUsageErrors_data()
     QTest::newRow("font is text") << QStringList{png, "--font", "notes.txt"} << "--font" << false;
     QTest::newRow("font is missing") << QStringList{"--font", "missing.ttf"} << "--font" << true;
     QTest::newRow("font is a folder") << QStringList{"--font", "."} << "--font" << false;
+    // Neither ends: one reads forever, the other waits for a writer.
+    QTest::newRow("font is a device") << QStringList{"--font", "/dev/zero"} << "--font" << false;
+    QTest::newRow("font is a FIFO") << QStringList{"--font", "fifo"} << "--font" << true;
 }
 
 void RenderOptionsTest::badValuesAreUsageErrors()
@@ -422,8 +428,11 @@ void RenderOptionsTest::badValuesAreUsageErrors()
     writeFile(QStringLiteral("notes.txt"), "not a font\n");
     writeFile(QStringLiteral("list.txt"), "11\tABCDE\tb\n");
     QDir().mkpath(path(QStringLiteral("out")));
+    if (!QFileInfo::exists(path(QStringLiteral("fifo"))))
+        QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo"))).constData(), 0600), 0);
     for (QString &option : options) {
-        if (option == u"notes.txt" || option == u"missing.ttf" || option == u".")
+        if (option == u"notes.txt" || option == u"missing.ttf" || option == u"." ||
+            option == u"fifo")
             option = path(option);
     }
     const QStringList mode =
