@@ -59,8 +59,9 @@ void PreviewExport::savePng()
     if (!m_dialog.showSave(m_preview->window()))
         return;
     m_transparent = m_checkShown;
-    const QImage image =
-        m_transparent ? withTransparentCorners(m_picture.image()) : m_picture.image();
+    // The ink comes from the same drawing as the image: both change only when it is composed.
+    const QImage image = m_transparent ? withTransparentCorners(m_picture.image(), m_picture.ink())
+                                       : m_picture.image();
     QString error;
     if (!writeImageFile(m_dialog.fileName(), image, ImageFormat::Png, &error))
         m_showMessage(error);

@@ -48,7 +48,7 @@ ButtonRenderer::ButtonRenderer(const RenderOptions &options)
 QByteArray ButtonRenderer::render(int index, const QString &text, const ColourChoice &own)
 {
     composeColouredButton(index, text, resolveColours(own, m_options.colours), m_box);
-    return encodeButton(m_box.image(), m_options);
+    return encodeButton(m_box, m_options);
 }
 
 std::optional<WriteFailure> writeButton(int index, const QString &text,

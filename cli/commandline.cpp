@@ -12,6 +12,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTextStream>
 
@@ -25,6 +26,8 @@ namespace {
 constexpr auto kProgramName = "corvane-button";
 
 constexpr ImageFormat kDefaultFormat = ImageFormat::Bmp;
+// A list whose lines were not counted: read from a pipe, or no progress shown.
+constexpr qint64 kUnknownTotal = -1;
 
 // The format names as a sentence lists them ("bmp or png", "bmp, png or gif"), with
 // `defaultMark` after the default's name.
@@ -132,7 +135,8 @@ private:
     int runSingle(const QCommandLineParser &parser, const RenderOptions &options);
     int runBatch(const QCommandLineParser &parser, const RenderOptions &options);
     int listTemplates();
-    void showProgress(qint64 line, std::optional<qint64> total);
+    // `total` is the list's line count, or kUnknownTotal.
+    void showProgress(qint64 line, qint64 total);
     void clearProgress();
     void reportProblem(const QString &message);
 
@@ -277,6 +281,9 @@ QString Runner::readRenderOptions(const QCommandLineParser &parser, RenderOption
     // Last, as it reads a whole file.
     if (parser.isSet(m_options.font)) {
         const QString path = parser.value(m_options.font);
+        // A device or a FIFO would be read forever or wait for a writer.
+        if (const QFileInfo info(path); info.exists() && !info.isFile())
+            return QStringLiteral("--font %1 is not a regular file").arg(quotePath(path));
         FontFileError error{};
         options.face = buttonFaceFromFile(path, &error);
         if (!options.face)
@@ -364,10 +371,13 @@ int Runner::runBatch(const QCommandLineParser &parser, const RenderOptions &opti
     const BatchListParser::Take take = [&runner](BatchEntry &&entry) {
         runner.add(std::move(entry));
     };
-    // Counting a file's lines first costs a read of it, worth it only for the progress.
-    const std::optional<qint64> total =
-        m_io.errorIsTerminal ? countLines(list) : std::optional<qint64>();
-    const bool progress = m_io.errorIsTerminal && (!total || *total >= kProgressMinimumLines);
+    // Counting a file's lines first costs a read of it, worth it only for the progress. A plain
+    // number: an optional's payload read far below draws g++'s maybe-uninitialized warning.
+    qint64 total = kUnknownTotal;
+    if (m_io.errorIsTerminal)
+        total = countLines(list).value_or(kUnknownTotal);
+    const bool progress =
+        m_io.errorIsTerminal && (total == kUnknownTotal || total >= kProgressMinimumLines);
     // Lines are drawn as they arrive, so a list on a pipe that pauses is written up to there.
     QByteArray buffer(16384, Qt::Uninitialized);
     int readError = 0;
@@ -432,13 +442,13 @@ int Runner::listTemplates()
     return kExitSuccess;
 }
 
-void Runner::showProgress(qint64 line, std::optional<qint64> total)
+void Runner::showProgress(qint64 line, qint64 total)
 {
-    if (!total && line < kProgressMinimumLines)
+    if (total == kUnknownTotal && line < kProgressMinimumLines)
         return;
     m_io.err << "\r" << kProgramName << ": line " << line;
-    if (total)
-        m_io.err << "/" << *total;
+    if (total != kUnknownTotal)
+        m_io.err << "/" << total;
     m_io.err.flush();
     m_progressShown = true;
 }

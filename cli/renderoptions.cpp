@@ -61,10 +61,11 @@ std::optional<int> parseScale(QStringView text)
     return scale && *scale >= 1 ? scale : std::nullopt;
 }
 
-QByteArray encodeButton(const QImage &composed, const RenderOptions &options)
+QByteArray encodeButton(const PictureBox &box, const RenderOptions &options)
 {
     // Corners first, on the small image; the blocks then copy the alpha with the colour.
-    const QImage clear = options.transparent ? withTransparentCorners(composed) : composed;
+    const QImage clear =
+        options.transparent ? withTransparentCorners(box.image(), box.ink()) : box.image();
     return encodeScaledImage(clear, options.format, options.scale);
 }
 

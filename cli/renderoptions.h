@@ -3,10 +3,10 @@
 #include "buttonfont.h"
 #include "composer.h"
 #include "imageformat.h"
+#include "picturebox.h"
 #include "scaledimage.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QRgb>
 #include <QStringView>
 
@@ -45,9 +45,9 @@ std::optional<int> parseWholeNumber(QStringView text, int largest);
 // A scale as written on the command line: decimal digits, 1 to kMaxScale.
 std::optional<int> parseScale(QStringView text);
 
-// The file contents of `composed` as the options want it: corners see-through, every pixel an
-// N x N block, in the format asked. With neither it is encodeImage's. Empty when the image
-// cannot be encoded.
-QByteArray encodeButton(const QImage &composed, const RenderOptions &options);
+// The file contents of the button composed in `box` as the options want it: corners
+// see-through (ink over them kept), every pixel an N x N block, in the format asked. With
+// neither it is encodeImage's. Empty when the image cannot be encoded.
+QByteArray encodeButton(const PictureBox &box, const RenderOptions &options);
 
 } // namespace corvane::cli

@@ -23,6 +23,10 @@ void PictureBox::setPicture(const QImage &picture)
         m_image = picture.copy();
     m_image.setDotsPerMeterX(kDotsPerMetre);
     m_image.setDotsPerMeterY(kDotsPerMetre);
+    // Reused while the size stays; fill() detaches it from an ink() a caller still holds.
+    if (m_ink.size() != m_image.size())
+        m_ink = QImage(m_image.size(), QImage::Format_Alpha8);
+    m_ink.fill(0);
 }
 
 void PictureBox::setFontSize(qreal points)
@@ -151,10 +155,12 @@ void PictureBox::blendCoverage()
     for (int y = 0; y < m_image.height(); ++y) {
         const auto *cover = reinterpret_cast<const QRgb *>(m_coverage.constScanLine(y));
         uchar *pixel = m_image.scanLine(y);
+        uchar *ink = m_ink.scanLine(y);
         for (int x = 0; x < width; ++x) {
             const int a = qAlpha(cover[x]);
             if (a == 0)
                 continue;
+            ink[x] = uchar(std::max<int>(ink[x], a));
             for (int c = 0; c < 3; ++c) {
                 uchar &channel = pixel[3 * x + c];
                 channel = uchar((channel * (255 - a) + fore[c] * a + 127) / 255);

@@ -48,6 +48,11 @@ public:
     // The persistent image, 24-bit RGB at the picture's size.
     const QImage &image() const { return m_image; }
 
+    // Where the text drawn since the picture was assigned lies on the image: Alpha8 at the
+    // image's size, each pixel the most any drawing covered it (0 where no glyph reached).
+    // Colour alone cannot tell black ink on a black pixel from the pixel.
+    const QImage &ink() const { return m_ink; }
+
 private:
     // The first and last columns that the coverage touches, and how far (0 to 255) the last
     // one is covered at most.
@@ -67,6 +72,7 @@ private:
     QImage m_picture;
     QImage m_image;
     QImage m_coverage; // glyph coverage of the last drawing, reused between drawings
+    QImage m_ink;
     QRgb m_foreColor = qRgb(0, 0, 0);
     qreal m_currentX = 0;
     qreal m_currentY = 0;

@@ -8,8 +8,6 @@
 #include <QImageWriter>
 #include <QStringList>
 
-#include <algorithm>
-
 namespace corvane {
 
 namespace {
@@ -83,11 +81,12 @@ QByteArray encodeScaledImage(const QImage &image, ImageFormat format, int factor
     return {};
 }
 
-QImage withTransparentCorners(const QImage &button)
+QImage withTransparentCorners(const QImage &button, const QImage &ink)
 {
     const int scale = button.width() / kButtonWidth;
     if (scale < 1 || button.width() != scale * kButtonWidth ||
-        button.height() != scale * kButtonHeight)
+        button.height() != scale * kButtonHeight || ink.size() != button.size() ||
+        ink.format() != QImage::Format_Alpha8)
         return {};
     // Through RGB32, every pixel starts opaque whatever alpha the source had.
     QImage result =
@@ -95,12 +94,15 @@ QImage withTransparentCorners(const QImage &button)
     for (int y = 0; y < result.height(); ++y) {
         const int depth = cornerDepth(y / scale) * scale;
         auto *row = reinterpret_cast<QRgb *>(result.scanLine(y));
-        const auto clear = [](QRgb &pixel) {
-            if (qRed(pixel) == 0 && qGreen(pixel) == 0 && qBlue(pixel) == 0)
-                pixel = qRgba(0, 0, 0, 0);
+        const uchar *covered = ink.constScanLine(y);
+        const auto clear = [row, covered](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                if (covered[x] == 0)
+                    row[x] = qRgba(0, 0, 0, 0);
+            }
         };
-        std::for_each(row, row + depth, clear);
-        std::for_each(row + result.width() - depth, row + result.width(), clear);
+        clear(0, depth);
+        clear(result.width() - depth, result.width());
     }
     return result;
 }

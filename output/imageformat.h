@@ -38,11 +38,13 @@ QByteArray encodeImage(const QImage &image, ImageFormat format);
 // to them. A factor of 1 gives encodeImage's bytes.
 QByteArray encodeScaledImage(const QImage &image, ImageFormat format, int factor);
 
-// The button with its rounded corners see-through, for pages that are not black: the black
-// pixels outside the bar's shape become fully transparent, and every other pixel, ink over a
-// corner included, stays opaque with its exact colour (ARGB32, not premultiplied). `button`
-// is the button's size or a whole multiple of it (each pixel an N x N block); any other size
-// gives a null image.
-QImage withTransparentCorners(const QImage &button);
+// The button with its rounded corners see-through, for pages that are not black: the pixels
+// outside the bar's shape become fully transparent, except where `ink` (the text's coverage,
+// as PictureBox::ink() gives it) is not zero; those and every other pixel stay opaque with
+// their exact colour (ARGB32, not premultiplied). The corners are known by place, never by
+// colour, since ink blended toward black over a black corner stays black. `button` is the
+// button's size or a whole multiple of it (each pixel an N x N block) and `ink` an 8-bit
+// alpha mask of the same size; anything else gives a null image.
+QImage withTransparentCorners(const QImage &button, const QImage &ink);
 
 } // namespace corvane

@@ -1,20 +1,26 @@
 // The renderer's options, through the command line as scripts use it, checked against the
 // published shape and against the buttons the renderer draws without them.
 #include "commandline.h"
+#include "cornerink.h"
 #include "publishedshape.h"
 #include "templates.h"
 #include "textblend.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace corvane;
 using namespace corvane::cli;
+using corvane::test::CornerInk;
 using corvane::test::onBar;
+using corvane::test::readCornerInk;
 
 class RenderOptionsTest : public QObject {
     Q_OBJECT
@@ -28,6 +34,8 @@ private slots:
     void barAndTextColours();
     void listLinesGiveTheirOwnColours();
     void fontFileDrawsTheText();
+    void fontInkOverACornerStaysOpaque_data();
+    void fontInkOverACornerStaysOpaque();
     void badValuesAreUsageErrors_data();
     void badValuesAreUsageErrors();
     void helpListsTheOptions();
@@ -349,6 +357,39 @@ void RenderOptionsTest::fontFileDrawsTheText()
     QVERIFY2(lowestInk(single) >= 21, qPrintable(QString::number(lowestInk(single))));
 }
 
+void RenderOptionsTest::fontInkOverACornerStaysOpaque_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<bool>("batch");
+    // The last "q"'s stem, condensed to end at column 64, runs down into row 22.
+    QTest::newRow("qqqqq") << "qqqqq" << 1 << false;
+    QTest::newRow("qqqqq at 2x in a batch") << "qqqqq" << 2 << true;
+}
+
+void RenderOptionsTest::fontInkOverACornerStaysOpaque()
+{
+    QFETCH(QString, text);
+    QFETCH(int, scale);
+    QFETCH(bool, batch);
+    const QStringList withFont{QStringLiteral("--font"), QStringLiteral(CORVANE_TEST_FONT),
+                               QStringLiteral("--format"), QStringLiteral("png")};
+    const QImage opaque = render(5, text, withFont, batch);
+    // White text takes every corner pixel it covers at all away from black: there lies ink.
+    const QImage white = render(5, text, withFont + colourOptions({}, "#FFFFFF"), batch);
+    const QImage clear =
+        render(5, text,
+               withFont + QStringList{QStringLiteral("--transparent"), QStringLiteral("--scale"),
+                                      QString::number(scale)},
+               batch);
+    QCOMPARE(clear.size(), opaque.size() * scale);
+    const CornerInk corners = readCornerInk(clear, opaque, scale, white, qRgb(0, 0, 0));
+    QVERIFY2(corners.wrong.isEmpty(), qPrintable(corners.wrong));
+    QCOMPARE(corners.transparent + corners.inked, 68 * scale * scale);
+    // Black ink over the black corner, which no colour tells from the corner, stays.
+    QVERIFY2(corners.inkedBlack > 0, qPrintable(QString::number(corners.inkedBlack)));
+}
+
 void RenderOptionsTest::badValuesAreUsageErrors_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -374,6 +415,9 @@ void RenderOptionsTest::badValuesAreUsageErrors_data()
     QTest::newRow("font is text") << QStringList{png, "--font", "notes.txt"} << "--font" << false;
     QTest::newRow("font is missing") << QStringList{"--font", "missing.ttf"} << "--font" << true;
     QTest::newRow("font is a folder") << QStringList{"--font", "."} << "--font" << false;
+    // Neither ends: one reads forever, the other waits for a writer.
+    QTest::newRow("font is a device") << QStringList{"--font", "/dev/zero"} << "--font" << false;
+    QTest::newRow("font is a FIFO") << QStringList{"--font", "fifo"} << "--font" << true;
 }
 
 void RenderOptionsTest::badValuesAreUsageErrors()
@@ -384,8 +428,11 @@ void RenderOptionsTest::badValuesAreUsageErrors()
     writeFile(QStringLiteral("notes.txt"), "not a font\n");
     writeFile(QStringLiteral("list.txt"), "11\tABCDE\tb\n");
     QDir().mkpath(path(QStringLiteral("out")));
+    if (!QFileInfo::exists(path(QStringLiteral("fifo"))))
+        QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo"))).constData(), 0600), 0);
     for (QString &option : options) {
-        if (option == u"notes.txt" || option == u"missing.ttf" || option == u".")
+        if (option == u"notes.txt" || option == u"missing.ttf" || option == u"." ||
+            option == u"fifo")
             option = path(option);
     }
     const QStringList mode =

@@ -28,6 +28,8 @@ private slots:
     void highestSelectedOptionWins();
     void templatesAreNeverDrawnOn();
     void pictureBoxAssignmentResets();
+    void inkIsWhereTheDrawingLies_data();
+    void inkIsWhereTheDrawingLies();
     void overlongTextKeepsPreviousPosition();
     void codePointsAreCounted_data();
     void codePointsAreCounted();
@@ -342,6 +344,59 @@ void ComposerTest::pictureBoxAssignmentResets()
     composeButton(only(3), templatePictures(), QStringLiteral("AB"), detour);
     QCOMPARE(detour.fontSize(), 16.0);
     QCOMPARE(detour.image(), composeButtonImage(3, QStringLiteral("AB")));
+}
+
+void ComposerTest::inkIsWhereTheDrawingLies_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fit");
+    QTest::newRow("five letters") << "ABCDE" << true;
+    QTest::newRow("condensed") << "WWWWW" << true;
+    QTest::newRow("cut at the edge, unfitted") << "WWWWW" << false;
+    QTest::newRow("one letter") << "A" << true;
+}
+
+void ComposerTest::inkIsWhereTheDrawingLies()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fit);
+    PictureBox box = makeButtonPictureBox();
+    if (!fit)
+        box.setLastTextColumn(std::nullopt);
+    // The button text, then a second drawing at the left edge: ink gathers over both.
+    const auto draw = [&](const QImage &picture) {
+        box.setPicture(picture);
+        drawButtonText(text, qRgb(0, 0, 0), box);
+        box.setCurrentY(50);
+        box.drawText(QStringLiteral("I"));
+    };
+    // Black over white changes every pixel a glyph covers at all, so there it shows the ink.
+    QImage white(kButtonWidth, kButtonHeight, QImage::Format_RGB888);
+    white.fill(Qt::white);
+    draw(white);
+    const QImage onWhite = box.image();
+    draw(templatePictures()[3]);
+
+    const QImage ink = box.ink();
+    QCOMPARE(ink.size(), box.image().size());
+    QCOMPARE(ink.format(), QImage::Format_Alpha8);
+    int inked = 0;
+    for (int y = 0; y < ink.height(); ++y) {
+        for (int x = 0; x < ink.width(); ++x) {
+            const bool covered = ink.constScanLine(y)[x] != 0;
+            QVERIFY2(covered == (onWhite.pixel(x, y) != white.pixel(x, y)),
+                     qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            inked += covered;
+        }
+    }
+    QVERIFY(inked > 0);
+
+    // A new picture drops the ink with the drawing; a copy taken before keeps what it held.
+    box.setPicture(templatePictures()[3]);
+    QImage none(box.image().size(), QImage::Format_Alpha8);
+    none.fill(0);
+    QCOMPARE(box.ink(), none);
+    QVERIFY(ink != none);
 }
 
 void ComposerTest::overlongTextKeepsPreviousPosition()

@@ -1,4 +1,5 @@
 #include "composer.h"
+#include "cornerink.h"
 #include "imageformat.h"
 
 #include <QtTest>
@@ -6,6 +7,8 @@
 #include <array>
 
 using namespace corvane;
+using corvane::test::CornerInk;
+using corvane::test::readCornerInk;
 
 namespace {
 
@@ -26,6 +29,14 @@ QImage scaled(const QImage &image, int n)
     return image.scaled(image.size() * n, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
+// A mask of `size` with no ink anywhere.
+QImage noInk(QSize size)
+{
+    QImage ink(size, QImage::Format_Alpha8);
+    ink.fill(0);
+    return ink;
+}
+
 } // namespace
 
 class TransparentCornersTest : public QObject {
@@ -33,7 +44,9 @@ class TransparentCornersTest : public QObject {
 private slots:
     void cornersClearEverythingElseKept_data();
     void cornersClearEverythingElseKept();
-    void inkOverACornerStaysOpaque();
+    void placeDecidesNotColour();
+    void glyphOverACornerStaysOpaque_data();
+    void glyphOverACornerStaysOpaque();
     void otherSizesGiveNothing_data();
     void otherSizesGiveNothing();
 };
@@ -58,8 +71,12 @@ void TransparentCornersTest::cornersClearEverythingElseKept()
     QFETCH(QString, text);
     QFETCH(int, scale);
 
-    const QImage button = scaled(composeButtonImage(templateIndex, text), scale);
-    const QImage clear = withTransparentCorners(button);
+    std::array<bool, kTemplateCount> selected{};
+    selected[templateIndex] = true;
+    PictureBox box = makeButtonPictureBox();
+    composeButton(selected, templatePictures(), text, box);
+    const QImage button = scaled(box.image(), scale);
+    const QImage clear = withTransparentCorners(button, scaled(box.ink(), scale));
     QCOMPARE(clear.size(), button.size());
     QVERIFY(clear.hasAlphaChannel());
 
@@ -88,44 +105,100 @@ void TransparentCornersTest::cornersClearEverythingElseKept()
     QCOMPARE(decoded.convertToFormat(QImage::Format_ARGB32), clear);
 }
 
-void TransparentCornersTest::inkOverACornerStaysOpaque()
+void TransparentCornersTest::placeDecidesNotColour()
 {
-    // Grey ink, as glyph edges are drawn, over three corners; the fourth keeps its black.
+    // Inked corner pixels keep their colour, black too; an uninked one goes whatever it holds.
     QImage button =
         composeButtonImage(9, QStringLiteral("OK")).convertToFormat(QImage::Format_RGB32);
+    QImage ink = noInk(button.size());
     const std::array<QPoint, 4> inked{QPoint(0, 0), QPoint(5, 0), QPoint(68, 22), QPoint(0, 22)};
-    const std::array<QRgb, 4> ink{qRgb(128, 128, 128), qRgb(1, 0, 0), qRgb(0, 0, 1),
-                                  qRgb(200, 200, 200)};
-    for (std::size_t i = 0; i < inked.size(); ++i)
-        button.setPixel(inked[i], ink[i]);
+    const std::array<QRgb, 4> colour{qRgb(0, 0, 0), qRgb(1, 0, 0), qRgb(0, 0, 0),
+                                     qRgb(200, 200, 200)};
+    const std::array<uchar, 4> coverage{255, 1, 128, 40};
+    for (std::size_t i = 0; i < inked.size(); ++i) {
+        button.setPixel(inked[i], colour[i]);
+        ink.scanLine(inked[i].y())[inked[i].x()] = coverage[i];
+    }
+    const QPoint stray(1, 0);
+    button.setPixel(stray, qRgb(128, 128, 128));
 
-    const QImage clear = withTransparentCorners(button);
+    const QImage clear = withTransparentCorners(button, ink);
     int transparent = 0;
     for (int y = 0; y < 23; ++y)
         for (int x = 0; x < 69; ++x)
             transparent += qAlpha(clear.pixel(x, y)) == 0;
     QCOMPARE(transparent, 68 - int(inked.size()));
     for (std::size_t i = 0; i < inked.size(); ++i)
-        QCOMPARE(clear.pixel(inked[i]), ink[i]);
-    QCOMPARE(qAlpha(clear.pixel(1, 0)), 0);
+        QCOMPARE(clear.pixel(inked[i]), colour[i]);
+    QCOMPARE(qAlpha(clear.pixel(stray)), 0);
+}
+
+void TransparentCornersTest::glyphOverACornerStaysOpaque_data()
+{
+    QTest::addColumn<QRgb>("textColour");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("black") << qRgb(0, 0, 0) << 1;
+    QTest::newRow("black at 4x") << qRgb(0, 0, 0) << 4;
+    QTest::newRow("dark blue") << qRgb(0, 0, 60) << 1;
+}
+
+void TransparentCornersTest::glyphOverACornerStaysOpaque()
+{
+    QFETCH(QRgb, textColour);
+    QFETCH(int, scale);
+    // An "M" whose lower half runs over the right-bottom corner and is cut there, as a font
+    // that is not condensed to fit may draw it.
+    PictureBox box = makeButtonPictureBox();
+    box.setLastTextColumn(std::nullopt);
+    const auto draw = [&box, textColour](const QImage &picture) {
+        box.setPicture(picture);
+        box.setFontSize(16);
+        box.setForeColor(textColour);
+        box.setCurrentX(61 * 15);
+        box.setCurrentY(8 * 15);
+        box.drawText(QStringLiteral("M"));
+        return box.image();
+    };
+    // Any coverage at all changes a white pixel, so a drawing on white shows where ink lies.
+    QImage white(kButtonWidth, kButtonHeight, QImage::Format_RGB888);
+    white.fill(Qt::white);
+    const QImage inkOnWhite = draw(white);
+    const QImage button = draw(templatePictures()[6]);
+
+    const QImage clear = withTransparentCorners(scaled(button, scale), scaled(box.ink(), scale));
+    QCOMPARE(clear.size(), button.size() * scale);
+    const CornerInk corners = readCornerInk(clear, button, scale, inkOnWhite, qRgb(255, 255, 255));
+    QVERIFY2(corners.wrong.isEmpty(), qPrintable(corners.wrong));
+    QCOMPARE(corners.transparent + corners.inked, 68 * scale * scale);
+    // The fixture holds what colour alone cannot tell: ink that is black over the black corner.
+    QVERIFY2(corners.inked >= 4, qPrintable(QString::number(corners.inked)));
+    if (textColour == qRgb(0, 0, 0))
+        QVERIFY(corners.inkedBlack > 0);
 }
 
 void TransparentCornersTest::otherSizesGiveNothing_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("null") << QSize(0, 0);
-    QTest::newRow("a pixel wider") << QSize(70, 23);
-    QTest::newRow("a pixel shorter") << QSize(69, 22);
-    QTest::newRow("twice as wide only") << QSize(138, 23);
-    QTest::newRow("not a whole multiple") << QSize(103, 34);
+    QTest::addColumn<QSize>("inkSize");
+    QTest::newRow("null") << QSize(0, 0) << QSize(0, 0);
+    QTest::newRow("a pixel wider") << QSize(70, 23) << QSize(70, 23);
+    QTest::newRow("a pixel shorter") << QSize(69, 22) << QSize(69, 22);
+    QTest::newRow("twice as wide only") << QSize(138, 23) << QSize(138, 23);
+    QTest::newRow("not a whole multiple") << QSize(103, 34) << QSize(103, 34);
+    QTest::newRow("no ink") << QSize(69, 23) << QSize(0, 0);
+    QTest::newRow("ink of the unscaled button") << QSize(138, 46) << QSize(69, 23);
 }
 
 void TransparentCornersTest::otherSizesGiveNothing()
 {
     QFETCH(QSize, size);
+    QFETCH(QSize, inkSize);
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::black);
-    QVERIFY(withTransparentCorners(image).isNull());
+    QVERIFY(withTransparentCorners(image, noInk(inkSize)).isNull());
+    // A mask is 8-bit alpha; a grey picture of the right size is not one.
+    if (size == QSize(69, 23))
+        QVERIFY(withTransparentCorners(image, QImage(size, QImage::Format_Grayscale8)).isNull());
 }
 
 QTEST_MAIN(TransparentCornersTest)
