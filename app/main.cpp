@@ -1,4 +1,7 @@
 #include "form1.h"
+#ifdef CORVANE_START_FONTCONFIG
+#include "fontconfigstart.h"
+#endif
 
 #include <QApplication>
 #include <QFont>
@@ -7,6 +10,10 @@
 
 int main(int argc, char *argv[])
 {
+#ifdef CORVANE_START_FONTCONFIG
+    // The window's first paint waits for the font list; this start reads what it needs only.
+    corvane::startFontconfig();
+#endif
     QApplication app(argc, argv);
     // The name titles the message boxes; as the application name it is not appended to titles.
     QApplication::setApplicationName(QStringLiteral("Corvane Button Editor"));

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace corvane::cli {
+namespace corvane {
 
 // Makes fontconfig's current configuration the way drawing needs it: the same configuration
 // files (FONTCONFIG_FILE and the rest as usual) and fonts that fontconfig's own start reads,
@@ -10,4 +10,4 @@ namespace corvane::cli {
 // asked for), the start is left to fontconfig itself. Call it before anything asks for fonts.
 void startFontconfig();
 
-} // namespace corvane::cli
+} // namespace corvane

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace corvane::cli {
+namespace corvane {
 
 namespace {
 
@@ -44,4 +44,4 @@ void startFontconfig()
     FcConfigDestroy(config);
 }
 
-} // namespace corvane::cli
+} // namespace corvane
