@@ -40,13 +40,14 @@ std::string findTool(const std::string &searchPath)
                 end = searchPath.size();
             const std::string dir = searchPath.substr(begin, end - begin);
             begin = end + 1;
-            // An empty entry would mean the working directory; a tool is never taken from there.
-            if (dir.empty())
+            // An empty or relative entry would mean the working directory or a folder below
+            // it; a tool is never taken from there.
+            const std::filesystem::path folder(dir);
+            if (!folder.is_absolute())
                 continue;
             std::error_code error;
-            const std::filesystem::path candidate =
-                std::filesystem::absolute(std::filesystem::path(dir) / tool, error);
-            if (!error && std::filesystem::is_regular_file(candidate, error) &&
+            const std::filesystem::path candidate = folder / tool;
+            if (std::filesystem::is_regular_file(candidate, error) &&
                 access(candidate.c_str(), X_OK) == 0)
                 return candidate.string();
         }

@@ -42,8 +42,9 @@ void TestHostPlatform::findsTool_data()
 {
     QTest::addColumn<QStringList>(
         "files"); // "dir/name", "dir/name-" = not executable, "dir/name/" = a folder
-    QTest::addColumn<QString>("searchPath"); // dirs by name, ':'-separated
-    QTest::addColumn<QString>("found");      // "dir/name", or empty for none
+    // dirs by name, ':'-separated; entries starting with '.' stay relative to "a"
+    QTest::addColumn<QString>("searchPath");
+    QTest::addColumn<QString>("found"); // "dir/name", or empty for none
 
     QTest::newRow("none installed") << QStringList{"a/other"} << "a:b" << QString();
     QTest::newRow("tool order beats path order")
@@ -61,6 +62,8 @@ void TestHostPlatform::findsTool_data()
         << "b/gnome-system-monitor";
     QTest::newRow("empty entries are not the working directory")
         << QStringList{"a/hardinfo"} << "::" << QString();
+    QTest::newRow("relative entries are not searched")
+        << QStringList{"a/hardinfo"} << ".:../a" << QString();
 }
 
 void TestHostPlatform::findsTool()
@@ -87,7 +90,7 @@ void TestHostPlatform::findsTool()
     }
     QStringList dirs = searchPath.split(':');
     for (QString &entry : dirs)
-        if (!entry.isEmpty())
+        if (!entry.isEmpty() && !entry.startsWith('.'))
             entry = dir.filePath(entry);
     // The working directory holds a tool too, which an empty entry must not find.
     const QString oldCwd = QDir::currentPath();
