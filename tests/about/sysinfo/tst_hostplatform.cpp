@@ -1,4 +1,4 @@
-#include "hostplatform.h"
+#include "linuxplatform.h"
 #include "sysinfo.h"
 
 #include <QDir>
@@ -96,7 +96,7 @@ void TestHostPlatform::findsTool()
     const QString oldCwd = QDir::currentPath();
     QDir::setCurrent(dir.filePath("a"));
 
-    auto host = makeHostPlatform({}, dirs.join(':').toStdString());
+    auto host = makeLinuxPlatform({}, dirs.join(':').toStdString());
     const SysInfoPlatform platform = host->platform();
     std::string keyVal = "stale";
     const bool result = GetKeyValue(platform.registry, platform.codePage, kHkeyLocalMachine,
@@ -137,7 +137,7 @@ void TestHostPlatform::ordinaryFile()
     QVERIFY(dir.mkdir("folder"));
     QVERIFY(QFile::link(dir.filePath("tool"), dir.filePath("link")));
 
-    auto host = makeHostPlatform({}, std::string());
+    auto host = makeLinuxPlatform({}, std::string());
     const std::string path = name.isEmpty() ? std::string() : dir.filePath(name).toStdString();
     QCOMPARE(host->platform().services.isOrdinaryFile(path), ordinary);
 }
@@ -149,7 +149,7 @@ void TestHostPlatform::startsWithoutShell()
     const QString marker = dir.filePath("started");
     const QString injected = dir.filePath("injected");
     writeTool(dir.filePath("tool"), marker);
-    auto host = makeHostPlatform({}, std::string());
+    auto host = makeLinuxPlatform({}, std::string());
     SysInfoServices &services = host->platform().services;
 
     // A shell would run the second command; a plain start finds no such program.
@@ -169,7 +169,7 @@ void TestHostPlatform::launchesInstalledTool()
     const QString marker = dir.filePath("started");
     writeTool(dir.filePath("kinfocenter"), marker);
     QStringList messages;
-    auto host = makeHostPlatform(
+    auto host = makeLinuxPlatform(
         [&](const std::string &message) { messages << QString::fromStdString(message); },
         root.path().toStdString());
 
@@ -183,7 +183,7 @@ void TestHostPlatform::noToolShowsMessage()
 {
     QTemporaryDir root;
     QStringList messages;
-    auto host = makeHostPlatform(
+    auto host = makeLinuxPlatform(
         [&](const std::string &message) { messages << QString::fromStdString(message); },
         root.path().toStdString());
 

@@ -1,4 +1,4 @@
-#include "hostplatform.h"
+#include "linuxplatform.h"
 
 #include "iconvcodepage.h"
 
@@ -165,10 +165,15 @@ private:
 
 } // namespace
 
-std::unique_ptr<HostPlatform> makeHostPlatform(MessageBoxCallback showMessage,
-                                               std::optional<std::string> searchPath)
+std::unique_ptr<HostPlatform> makeLinuxPlatform(MessageBoxCallback showMessage,
+                                                std::optional<std::string> searchPath)
 {
     return std::make_unique<HostPlatformImpl>(std::move(showMessage), std::move(searchPath));
+}
+
+std::unique_ptr<HostPlatform> makeHostPlatform(const std::string &, MessageBoxCallback showMessage)
+{
+    return makeLinuxPlatform(std::move(showMessage));
 }
 
 } // namespace corvane
