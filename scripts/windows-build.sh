@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with Debian's mingw-w64 against a Qt for Windows that
 # scripts/windows-qt.sh builds once per machine, and installs them into build/windows/stage,
-# a folder that runs as it stands.
+# a folder that runs as it stands, and packs that folder as a ZIP and as an installer.
 # Usage: windows-build.sh [native build folder, default build/release]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,3 +28,5 @@ cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolc
 cmake --build "$out" -j "$jobs"
 rm -rf "$out/stage"
 cmake --install "$out" --prefix "$out/stage" >/dev/null
+# The ZIP and the installer (NSIS), in build/windows/packages.
+(cd "$out" && cpack -G "ZIP;NSIS" >/dev/null)
