@@ -3,15 +3,11 @@
 # editor's stderr carries Wine's trace of every message box it shows.
 # session_begin WINE_DIR NAME: the environment, the X server and one Wine server.
 source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+# The project's helper for processes to stop at the end, and for X servers.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/services.sh"
 
-session_pids=()
 session_end() {
-    local pid
-    for pid in "${session_pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_services
     wine_stop_server
 }
 
@@ -30,7 +26,7 @@ session_begin() {
         export DISPLAY=$CORVANE_TEST_DISPLAY
     else
         start_private_xvfb "$work" || fail "no X server"
-        session_pids+=("$XVFB_PID")
+        CORVANE_SERVICE_PIDS+=("$XVFB_PID")
     fi
     wine_env "$1"
     wine_start_server
@@ -43,7 +39,7 @@ start_editor() {
     (cd "$work/out" && WINEDEBUG=-all,trace+msgbox exec wine64 "$1") </dev/null \
         >"$work/editor.log" 2>&1 &
     editor_pid=$!
-    session_pids+=("$editor_pid")
+    CORVANE_SERVICE_PIDS+=("$editor_pid")
     main=$(wait_for_windows "$editor_pid" '^Corvane Button Editor$' | head -n 1) ||
         fail "the main window did not appear"
     eval "$(xdotool getwindowgeometry --shell "$main")"
