@@ -49,19 +49,27 @@ mkdir -p "$prefix"
 # cache does not depend on the clone that made it.
 cp "$toolchain" "$prefix/mingw-w64-x86_64.cmake"
 mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
-# A private apt folder turns on the source lists of the system's own entry without touching
-# the system's lists.
-sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$work/apt/src.sources"
-apt_src=(-o APT::Sandbox::User=root -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/apt"
-    -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache")
+# The logs stay in the work folder; a failure shows the end of the one that failed.
+trap 'status=$?; [ $status -eq 0 ] || tail -n 40 "$work"/*.log >&2 2>/dev/null; exit $status' EXIT
+# A private apt folder turns on the source lists of the system's own entries without
+# touching the system's lists.
+if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+        >"$work/apt/src.sources"
+else
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$work/apt/src.list"
+fi
+apt_src=(-o APT::Sandbox::User=root -o Dir::Etc::SourceList=/dev/null
+    -o Dir::Etc::SourceParts="$work/apt" -o Dir::State::Lists="$work/apt/lists"
+    -o Dir::Cache="$work/apt/cache")
 apt-get "${apt_src[@]}" -qq update >&2
 (cd "$work" && apt-get "${apt_src[@]}" -qq source --download-only "qt6-base=$version" >&2)
 tar -C "$work" -xf "$work"/qt6-base_*.orig.tar.xz
 src=$(find "$work" -maxdepth 1 -type d -name 'qtbase-everywhere-src-*' | head -n 1)
 
 echo "Building Qt $upstream for Windows in $work (once per machine)" >&2
-nice cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64-x86_64.cmake" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+nice cmake -G Ninja -S "$src" -B "$work/build" \
+    -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64-x86_64.cmake" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" >"$work/configure.log"
 nice cmake --build "$work/build" --parallel "$jobs" >"$work/build.log"
 cmake --install "$work/build" >"$work/install.log"
