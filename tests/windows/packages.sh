@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The Windows packages: the ZIP holds exactly the program folder; the installer, run silently
-# into a fresh Wine prefix, puts the same files and a Start-menu shortcut in place, the editor
-# starts from there, and the uninstaller takes everything away again.
-# Usage: packages.sh STAGE WINE_DIR PACKAGES_DIR
+# into a fresh Wine prefix, puts the same files and a Start-menu shortcut in place, both
+# programs run from there, and the uninstaller takes everything away again.
+# Usage: packages.sh STAGE WINE_DIR PACKAGES_DIR EXPECTED_BUTTON_TOOL
 set -euo pipefail
-packages=$3
+packages=$3 expected_tool=$4
 source "$(dirname "$0")/session.sh"
 session_begin "$2" packages
 
 # What a user gets, and nothing else: no tests, no import libraries, no debugging files.
 expected="bin/corvane-button-editor.exe
+bin/corvane-button.exe
 bin/Qt6Core.dll
 bin/Qt6Gui.dll
 bin/Qt6PrintSupport.dll
@@ -30,9 +31,6 @@ licences/IPAfont-IPA-1.0.txt
 licences/Qt-LGPL-3.txt
 licences/mingw-w64-winpthreads.txt
 translations/qtbase_ja.qm"
-if [ -n "${CORVANE_EXPECT_RENDERER:-}" ]; then
-    expected=$(printf '%s\nbin/corvane-button.exe\n' "$expected")
-fi
 expected=$(sort <<<"$expected")
 
 zips=("$packages"/*-windows-x64.zip)
@@ -64,6 +62,11 @@ shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Corvane Button
 
 start_editor "$installed/bin/corvane-button-editor.exe"
 end_with_quit
+(cd "$work" && wine64 "$installed/bin/corvane-button.exe" --template 11 --text ABCDE \
+    --output out.bmp) </dev/null >"$work/renderer.log" 2>&1 ||
+    fail "the installed renderer failed: $(cat "$work/renderer.log")"
+"$expected_tool" bmp 11 ABCDE "$work/expected.bmp"
+cmp -s "$work/expected.bmp" "$work/out.bmp" || fail "the installed renderer wrote other bytes"
 
 (cd "$work" && wine64 "C:\\Program Files\\Corvane Button Editor\\Uninstall.exe" /S) \
     </dev/null >"$work/uninstall.log" 2>&1 || fail "the uninstaller failed"

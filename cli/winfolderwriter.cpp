@@ -1,0 +1,115 @@
+#include "folderwriter.h"
+
+#include "fieldquote.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <windows.h>
+
+namespace corvane::cli {
+
+namespace {
+
+QString failure(const QString &path, const QString &reason)
+{
+    return QStringLiteral("cannot write %1: %2").arg(quotePath(path), reason);
+}
+
+QString systemReason(DWORD error)
+{
+    return qt_error_string(int(error));
+}
+
+std::wstring wide(const QString &text)
+{
+    return text.toStdWString();
+}
+
+} // namespace
+
+FolderWriter::FolderWriter(const QString &folder)
+    : m_folder(folder), m_runKey(GetTickCount64() ^ (ULONGLONG(GetCurrentProcessId()) << 40))
+{
+    const QFileInfo info(folder);
+    if (!info.exists())
+        m_problem = QStringLiteral("output folder %1 does not exist");
+    else if (!info.isDir())
+        m_problem = QStringLiteral("output folder %1 is not a folder");
+    else if (!info.isWritable())
+        m_problem = QStringLiteral("output folder %1 cannot be written");
+    if (!m_problem.isEmpty())
+        m_problem = m_problem.arg(quotePath(folder));
+    m_windowsFolder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
+}
+
+FolderWriter::~FolderWriter() = default;
+
+bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *errorMessage)
+{
+    const QString path = QDir(m_folder).filePath(name);
+    const auto fail = [&](const QString &reason) {
+        if (errorMessage)
+            *errorMessage = failure(path, reason);
+        return false;
+    };
+    if (!m_problem.isEmpty())
+        return fail(systemReason(ERROR_INVALID_HANDLE));
+
+    // The file is built under a hidden name and moved over the target only when complete
+    // and on disk: Windows has no flush of a whole folder at the end.
+    std::wstring temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        wchar_t buffer[64];
+        swprintf(buffer, 64, L"\\.corvane-button-%016llx-%lu.tmp", m_runKey.load(),
+                 m_created.fetch_add(1));
+        temporary = wide(m_windowsFolder) + buffer;
+        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            return fail(systemReason(GetLastError()));
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        return fail(systemReason(ERROR_FILE_EXISTS));
+    const auto drop = [&](DWORD error) {
+        CloseHandle(file);
+        DeleteFileW(temporary.c_str());
+        return fail(systemReason(error));
+    };
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr))
+        return drop(GetLastError());
+    if (written != DWORD(bytes.size()))
+        return drop(ERROR_WRITE_FAULT);
+    if (!FlushFileBuffers(file))
+        return drop(GetLastError());
+    CloseHandle(file);
+    // Only the finished file shows under its name.
+    SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    const std::wstring target = wide(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    const DWORD old = GetFileAttributesW(target.c_str());
+    // The move would replace a file that the user could not write: the editor and a single
+    // button refuse that, and so does a batch.
+    if (old != INVALID_FILE_ATTRIBUTES && !(old & FILE_ATTRIBUTE_DIRECTORY) &&
+        (old & FILE_ATTRIBUTE_READONLY)) {
+        DeleteFileW(temporary.c_str());
+        return fail(QStringLiteral("the file is write-protected"));
+    }
+    if (!MoveFileExW(temporary.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        DeleteFileW(temporary.c_str());
+        return fail(systemReason(error));
+    }
+    return true;
+}
+
+bool FolderWriter::finish(QString *)
+{
+    // Every file went to disk before it replaced the old one.
+    return m_problem.isEmpty();
+}
+
+} // namespace corvane::cli
