@@ -16,9 +16,20 @@ QString failure(const QString &path, const QString &reason)
     return QStringLiteral("cannot write %1: %2").arg(quotePath(path), reason);
 }
 
+// Windows' own words for `error`; qt_error_string would read some of its numbers as errno's.
 QString systemReason(DWORD error)
 {
-    return qt_error_string(int(error));
+    wchar_t *text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT),
+        reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString reason = length ? QString::fromWCharArray(text, int(length)).trimmed()
+                            : QStringLiteral("error %1").arg(error);
+    LocalFree(text);
+    if (reason.endsWith(u'.'))
+        reason.chop(1);
+    return reason;
 }
 
 std::wstring wide(const QString &text)

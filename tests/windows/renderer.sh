@@ -76,4 +76,19 @@ wine64 "$renderer" --batch "$(winpath "$work/escape.txt")" \
     fail "names leading out of the folder were not all refused: $(cat "$work/escape.log")"
 [ -z "$(find "$work/inside" -type f)" ] && [ ! -e /outside.bmp ] ||
     fail "a name led out of the folder: $(find "$work/inside" -type f | xargs)"
+
+# A file the user may not write is not replaced, and the batch says so.
+mkdir "$work/protected"
+printf 'old' >"$work/protected/kept.bmp"
+chmod 444 "$work/protected/kept.bmp"
+printf '0\tX\tkept.bmp\n1\tY\tnew.bmp\n' >"$work/protected.txt"
+status=0
+wine64 "$renderer" --batch "$(winpath "$work/protected.txt")" \
+    --output-dir "$(winpath "$work/protected")" </dev/null >"$work/protected.log" 2>&1 || status=$?
+[ "$status" -eq 1 ] && grep -q 'kept.bmp.*write-protected' "$work/protected.log" ||
+    fail "a write-protected file was not refused ($status): $(cat "$work/protected.log")"
+[ "$(cat "$work/protected/kept.bmp")" = old ] || fail "the write-protected file was replaced"
+[ -s "$work/protected/new.bmp" ] || fail "the line after the refused one was not written"
+[ "$(ls -A "$work/protected" | xargs)" = "kept.bmp new.bmp" ] ||
+    fail "the batch left other files: $(ls -A "$work/protected" | xargs)"
 echo PASS
