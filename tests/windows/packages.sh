@@ -11,6 +11,7 @@ session_begin "$2" packages
 # What a user gets, and nothing else: no tests, no import libraries, no debugging files.
 expected="bin/corvane-button-editor.exe
 bin/corvane-button.exe
+bin/corvane-printing.dll
 bin/Qt6Core.dll
 bin/Qt6Gui.dll
 bin/Qt6PrintSupport.dll
