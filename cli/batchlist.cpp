@@ -15,13 +15,7 @@ QString fileNameProblem(const QString &name)
         return QStringLiteral("the file name is empty");
     if (name == u"." || name == u"..")
         return QStringLiteral("%1 is not a file name").arg(quoteField(name));
-#ifdef Q_OS_WIN
-    const QString leadOut = QStringLiteral("/\\:");
-#else
-    const QString leadOut = QStringLiteral("/");
-#endif
-    // What would lead out of the folder: a folder separator, and on Windows also a drive.
-    for (const QChar c : leadOut) {
+    for (const QChar c : kNameLeadOut) {
         if (name.contains(c))
             return QStringLiteral("file name %1 contains \"%2\"; names stay inside the output "
                                   "folder")
