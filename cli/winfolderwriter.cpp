@@ -1,6 +1,7 @@
 #include "folderwriter.h"
 
 #include "fieldquote.h"
+#include "outputfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,15 +43,7 @@ std::wstring wide(const QString &text)
 FolderWriter::FolderWriter(const QString &folder)
     : m_folder(folder), m_runKey(GetTickCount64() ^ (ULONGLONG(GetCurrentProcessId()) << 40))
 {
-    const QFileInfo info(folder);
-    if (!info.exists())
-        m_problem = QStringLiteral("output folder %1 does not exist");
-    else if (!info.isDir())
-        m_problem = QStringLiteral("output folder %1 is not a folder");
-    else if (!info.isWritable())
-        m_problem = QStringLiteral("output folder %1 cannot be written");
-    if (!m_problem.isEmpty())
-        m_problem = m_problem.arg(quotePath(folder));
+    m_problem = outputFolderProblem(folder);
     m_windowsFolder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
 }
 
