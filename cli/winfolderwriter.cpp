@@ -1,3 +1,6 @@
+// rand_s, the system's randomness, is declared only on request, before any header.
+#define _CRT_RAND_S
+
 #include "folderwriter.h"
 
 #include "fieldquote.h"
@@ -7,6 +10,8 @@
 #include <QFileInfo>
 
 #include <windows.h>
+
+#include <stdlib.h>
 
 namespace corvane::cli {
 
@@ -38,10 +43,18 @@ std::wstring wide(const QString &text)
     return text.toStdWString();
 }
 
+unsigned long long randomKey()
+{
+    unsigned int high = 0, low = 0;
+    if (rand_s(&high) == 0 && rand_s(&low) == 0)
+        return (unsigned long long)(high) << 32 | low;
+    // Without the system's randomness the clock still differs from run to run.
+    return GetTickCount64() ^ (unsigned long long)(GetCurrentProcessId()) << 40;
+}
+
 } // namespace
 
-FolderWriter::FolderWriter(const QString &folder)
-    : m_folder(folder), m_runKey(GetTickCount64() ^ (ULONGLONG(GetCurrentProcessId()) << 40))
+FolderWriter::FolderWriter(const QString &folder) : m_folder(folder), m_runKey(randomKey())
 {
     m_problem = outputFolderProblem(folder);
     m_windowsFolder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
@@ -65,14 +78,16 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
     std::wstring temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        wchar_t buffer[64];
-        swprintf(buffer, 64, L"\\.corvane-button-%016llx-%lu.tmp", m_runKey.load(),
-                 m_created.fetch_add(1));
-        temporary = wide(m_windowsFolder) + buffer;
+        temporary = wide(m_windowsFolder + QStringLiteral("\\.corvane-button-%1-%2.tmp")
+                                               .arg(m_runKey.load(), 16, 16, QLatin1Char('0'))
+                                               .arg(m_created.fetch_add(1)));
         file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             return fail(systemReason(GetLastError()));
+        // Someone else's file, however unlikely: this run draws another key.
+        if (file == INVALID_HANDLE_VALUE)
+            m_runKey = randomKey();
     }
     if (file == INVALID_HANDLE_VALUE)
         return fail(systemReason(ERROR_FILE_EXISTS));
@@ -89,7 +104,7 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
     if (!FlushFileBuffers(file))
         return drop(GetLastError());
     CloseHandle(file);
-    // Only the finished file shows under its name.
+    // The file must not stay hidden under its own name.
     SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
 
     const std::wstring target = wide(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));

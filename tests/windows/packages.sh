@@ -71,8 +71,8 @@ cmp -s "$work/expected.bmp" "$work/out.bmp" || fail "the installed renderer wrot
 
 (cd "$work" && wine64 "C:\\Program Files\\Corvane Button Editor\\Uninstall.exe" /S) \
     </dev/null >"$work/uninstall.log" 2>&1 || fail "the uninstaller failed"
-# The uninstaller copies itself away and goes on from there.
-for _ in $(seq 300); do [ -e "$installed" ] || break; sleep 0.1; done
+# The uninstaller copies itself away and goes on from there: the folder, then the shortcuts.
+for _ in $(seq 300); do [ -e "$installed" ] || [ -e "$shortcut" ] || break; sleep 0.1; done
 [ ! -e "$installed" ] || fail "the uninstaller left: $(cd "$installed" && find . | xargs)"
 [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu shortcut"
 echo PASS
