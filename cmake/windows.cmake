@@ -76,7 +76,8 @@ set(licences
     "/usr/share/doc/fonts-bebas-neue/copyright:BebasNeue-OFL-1.1.txt"
     "/usr/share/doc/fonts-ipafont-gothic/copyright:IPAfont-IPA-1.0.txt"
     "/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright:GCC-runtime.txt"
-    "/usr/share/doc/mingw-w64-x86-64-dev/copyright:mingw-w64-winpthreads.txt")
+    "/usr/share/doc/mingw-w64-x86-64-dev/copyright:mingw-w64-winpthreads.txt"
+    "/usr/share/doc/libz-mingw-w64-dev/copyright:zlib.txt")
 foreach(licence IN LISTS licences)
     string(REPLACE ":" ";" licence ${licence})
     list(GET licence 0 source)

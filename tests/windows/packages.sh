@@ -31,6 +31,7 @@ licences/GPL-3.txt
 licences/IPAfont-IPA-1.0.txt
 licences/Qt-LGPL-3.txt
 licences/mingw-w64-winpthreads.txt
+licences/zlib.txt
 translations/qtbase_ja.qm"
 expected=$(sort <<<"$expected")
 

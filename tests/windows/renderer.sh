@@ -20,22 +20,29 @@ fail() {
     exit 1
 }
 
-# index, text, format: every template once, the longest and the empty text, letters of every
-# width, digits and signs, and PNG.
+# index, text, format, look: every template once, the longest and the empty text, letters of
+# every width, digits and signs, PNG, and the look options.
+font=/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf
 rows=(
-    "0|A|bmp" "1|ABCDE|bmp" "2|SAVE|bmp" "3|NCC|bmp" "4|OK|bmp" "5||bmp" "6|WWWWW|bmp"
-    "7|iiiii|bmp" "8|WARP|bmp" "9|12345|bmp" "10|+-/=?|bmp" "11|ABCDE|bmp" "11|Mm ,.|bmp"
-    "2|SAVE|png" "11||png"
+    "0|A|bmp|" "1|ABCDE|bmp|" "2|SAVE|bmp|" "3|NCC|bmp|" "4|OK|bmp|" "5||bmp|" "6|WWWWW|bmp|"
+    "7|iiiii|bmp|" "8|WARP|bmp|" "9|12345|bmp|" "10|+-/=?|bmp|" "11|ABCDE|bmp|"
+    "11|Mm ,.|bmp|" "2|SAVE|png|" "11||png|" "4|OK|png|--scale 3 --transparent"
+    "0|NCC|bmp|--color #123456 --text-color #FFFFFF" "3|FONT|bmp|--font $font"
 )
+count=0
 for row in "${rows[@]}"; do
-    IFS='|' read -r index text format <<<"$row"
-    name="$index-${text//[^A-Za-z0-9]/_}.$format"
-    "$native" --template "$index" --text "$text" --format "$format" --output "$work/native/$name"
-    wine64 "$renderer" --template "$index" --text "$text" --format "$format" \
+    IFS='|' read -r index text format look <<<"$row"
+    name="$((count += 1))-$index.$format"
+    read -ra native_look <<<"$look"
+    windows_look=("${native_look[@]}")
+    [ "${native_look[0]:-}" = --font ] && windows_look[1]=$(winpath "$font")
+    "$native" --template "$index" --text "$text" --format "$format" "${native_look[@]}" \
+        --output "$work/native/$name"
+    wine64 "$renderer" --template "$index" --text "$text" --format "$format" "${windows_look[@]}" \
         --output "$(winpath "$work/windows/$name")" </dev/null >"$work/single.log" 2>&1 ||
-        fail "template $index, text \"$text\", $format: $(cat "$work/single.log")"
+        fail "template $index, text \"$text\", $format $look: $(cat "$work/single.log")"
     cmp -s "$work/native/$name" "$work/windows/$name" ||
-        fail "template $index, text \"$text\", $format: the Windows renderer wrote other bytes"
+        fail "template $index, text \"$text\", $format $look: the Windows renderer wrote other bytes"
 done
 
 # A batch of every template with several texts, one name written twice (the last line wins)
