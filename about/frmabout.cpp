@@ -86,7 +86,8 @@ frmAbout::frmAbout(const QWidget &form1, PlatformFactory platformFactory)
 {
     if (!m_platformFactory) {
         m_platformFactory = [](MessageBoxCallback showMessage) {
-            return makeHostPlatform(std::move(showMessage));
+            return makeHostPlatform(QGuiApplication::applicationDisplayName().toStdString(),
+                                    std::move(showMessage));
         };
     }
     createControls();

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -14,13 +15,28 @@ int main(int argc, char *argv[])
     // The window's first paint waits for the font list; this start reads what it needs only.
     corvane::startFontconfig();
 #endif
+#ifdef Q_OS_WIN
+    // Windows' own font engine draws the button text with other pixels than FreeType, which
+    // every other platform uses; with FreeType the saved button is the same byte for byte. A
+    // platform the user chose still wins.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+#endif
     QApplication app(argc, argv);
     // The name titles the message boxes; as the application name it is not appended to titles.
     QApplication::setApplicationName(QStringLiteral("Corvane Button Editor"));
 
     // Captions are Japanese, half-width katakana included; IPA P Gothic shows them all.
     QFont captions = QApplication::font();
+#ifdef Q_OS_WIN
+    // A Windows without Japanese fonts has IPA P Gothic from the program's folder; one that
+    // has ＭＳ Ｐゴシック uses that.
+    QFontDatabase::addApplicationFont(QCoreApplication::applicationDirPath() +
+                                      QStringLiteral("/fonts/ipagp.ttf"));
+    captions.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});
+#else
     captions.setFamilies({QStringLiteral("IPAPGothic")});
+#endif
     QApplication::setFont(captions);
 
     // The interface is Japanese, so Qt's own dialogs and buttons are too.

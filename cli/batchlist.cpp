@@ -15,10 +15,12 @@ QString fileNameProblem(const QString &name)
         return QStringLiteral("the file name is empty");
     if (name == u"." || name == u"..")
         return QStringLiteral("%1 is not a file name").arg(quoteField(name));
-    if (name.contains(u'/'))
-        return QStringLiteral("file name %1 contains \"/\"; names stay inside the output "
-                              "folder")
-            .arg(quoteField(name));
+    for (const QChar c : kNameLeadOut) {
+        if (name.contains(c))
+            return QStringLiteral("file name %1 contains \"%2\"; names stay inside the output "
+                                  "folder")
+                .arg(quoteField(name), QString(c));
+    }
     if (name.contains(QChar(0)))
         return QStringLiteral("file name contains a NUL character");
     return {};

@@ -29,6 +29,14 @@ struct BatchEntry {
     bool endsList = false;
 };
 
+// The characters a file name may not hold, since each would lead out of the output folder:
+// the folder separator, and on Windows also the backslash and the drive's colon.
+#ifdef Q_OS_WIN
+inline const QString kNameLeadOut = QStringLiteral("/\\:");
+#else
+inline const QString kNameLeadOut = QStringLiteral("/");
+#endif
+
 // Why `name` is not a plain file name inside the output folder, or empty when it is.
 QString fileNameProblem(const QString &name);
 

@@ -29,20 +29,26 @@ constexpr ImageFormat kDefaultFormat = ImageFormat::Bmp;
 // A list whose lines were not counted: read from a pipe, or no progress shown.
 constexpr qint64 kUnknownTotal = -1;
 
-// The format names as a sentence lists them ("bmp or png", "bmp, png or gif"), with
-// `defaultMark` after the default's name.
+// Items as a sentence lists them ("bmp or png", "bmp, png or gif").
+QString sentenceList(QStringList items)
+{
+    const QString last = items.takeLast();
+    return items.isEmpty() ? last : items.join(u", ") + QStringLiteral(" or ") + last;
+}
+
+// The format names as a sentence lists them, with `defaultMark` after the default's name.
 QString formatChoices(const QString &defaultMark = {})
 {
     QStringList names;
     for (const ImageFormat format : kImageFormats)
         names.append(imageFormatName(format) +
                      (format == kDefaultFormat ? defaultMark : QString()));
-    const QString last = names.takeLast();
-    return names.isEmpty() ? last : names.join(u", ") + QStringLiteral(" or ") + last;
+    return sentenceList(names);
 }
 
 // %1 is the format names, %2 the default format, %3 the highest template index, %4 the
-// longest text, %5 the longest list line and %6 the largest scale.
+// longest text, %5 the longest list line, %6 the largest scale, %7 the characters a name
+// may not hold and %8 what stops a batch.
 const QString kDescription = QStringLiteral(
     "Renders Corvane buttons (69 x 23 pixels) from the command line, byte for byte as the\n"
     "editor's 出力 writes them unless the look is changed.\n"
@@ -58,7 +64,7 @@ const QString kDescription = QStringLiteral(
     "for standard input) is N<TAB>TEXT<TAB>NAME, optionally followed by <TAB>COLOR and\n"
     "<TAB>TEXT-COLOR for that button (an empty field keeps the command line's). Lines are\n"
     "drawn as they come; empty lines and lines starting with # are skipped, and a line\n"
-    "longer than %5 bytes is refused. NAME is a plain file name inside DIR (no \"/\",\n"
+    "longer than %5 bytes is refused. NAME is a plain file name inside DIR (no %7,\n"
     "not \".\" or \"..\"). FILE and NAME are used exactly as given: no extension is added,\n"
     "and the format follows --format (default %2), never the extension. Of several\n"
     "lines naming one file, the last good one is written.\n"
@@ -66,8 +72,25 @@ const QString kDescription = QStringLiteral(
     "\n"
     "Exit status: 0 when everything was written; 1 when a button or a list line was not\n"
     "written (each is reported, the others are still written) or DIR cannot be used;\n"
-    "2 for bad options or values, and then nothing is written. SIGINT, SIGTERM and SIGHUP\n"
-    "stop a batch between two files, and the program ends by that signal.");
+    "2 for bad options or values, and then nothing is written. %8");
+
+#ifdef Q_OS_WIN
+const QString kStopping = QStringLiteral("Ctrl+C, Ctrl+Break and\n"
+                                         "closing the console stop a batch between two files, and "
+                                         "the program ends as Ctrl+C\nends it.");
+#else
+const QString kStopping = QStringLiteral("SIGINT, SIGTERM and SIGHUP\n"
+                                         "stop a batch between two files, and the program ends by "
+                                         "that signal.");
+#endif
+
+QString quotedCharacters(const QString &characters)
+{
+    QStringList quoted;
+    for (const QChar c : characters)
+        quoted << QStringLiteral("\"%1\"").arg(c);
+    return sentenceList(quoted);
+}
 
 QString description()
 {
@@ -75,7 +98,8 @@ QString description()
         .arg(kTemplateCount - 1)
         .arg(kMaxTextLength)
         .arg(kMaxLineBytes)
-        .arg(kMaxScale);
+        .arg(kMaxScale)
+        .arg(quotedCharacters(kNameLeadOut), kStopping);
 }
 
 struct Options {

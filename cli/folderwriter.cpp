@@ -1,10 +1,10 @@
 #include "folderwriter.h"
 
 #include "fieldquote.h"
+#include "outputfolder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <chrono>
@@ -117,21 +117,13 @@ FolderWriter::FolderWriter(const QString &folder)
     : m_folder(folder), m_newFileMode(newFileMode()), m_user(::geteuid()), m_group(::getegid()),
       m_runKey(randomKey())
 {
-    const QFileInfo info(folder);
-    if (!info.exists())
-        m_problem = QStringLiteral("output folder %1 does not exist");
-    else if (!info.isDir())
-        m_problem = QStringLiteral("output folder %1 is not a folder");
-    else if (!info.isWritable())
-        m_problem = QStringLiteral("output folder %1 cannot be written");
+    m_problem = outputFolderProblem(folder);
     if (m_problem.isEmpty()) {
         m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd < 0)
-            m_problem =
-                QStringLiteral("output folder %1 cannot be opened: ") + qt_error_string(errno);
+            m_problem = QStringLiteral("output folder %1 cannot be opened: %2")
+                            .arg(quotePath(folder), qt_error_string(errno));
     }
-    if (!m_problem.isEmpty())
-        m_problem = m_problem.arg(quotePath(folder));
 }
 
 FolderWriter::~FolderWriter()

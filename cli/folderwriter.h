@@ -34,15 +34,19 @@ public:
     bool finish(QString *errorMessage);
 
 private:
+    QString m_folder;
+    QString m_problem;
+#ifdef _WIN32
+    QString m_windowsFolder;
+#else
     // A new hidden file in the folder, open for writing; its name in `name`. -1 with errno.
     int createTemporary(QByteArray *name);
 
-    QString m_folder;
-    QString m_problem;
     int m_fd = -1;
     mode_t m_newFileMode = 0644;
     uid_t m_user = 0;
     gid_t m_group = 0;
+#endif
     // Temporary names: a random part drawn for each run, so that a run killed before it
     // could tidy up never leaves a name that a later one would meet, and a counter.
     std::atomic<unsigned long long> m_runKey = 0;

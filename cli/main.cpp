@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef Q_OS_WIN
+#include <io.h>
+#endif
 
 namespace {
 
@@ -19,12 +22,20 @@ void dropQtMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 // so that no file the program opens later can be mistaken for it.
 bool wasClosed(int fd)
 {
+#ifdef Q_OS_WIN
+    if (_get_osfhandle(fd) < 0)
+        return true;
+    // The list comes in as bytes, never with line ends or Ctrl+Z turned into text.
+    _setmode(fd, _O_BINARY);
+    return false;
+#else
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
         return false;
     const int placeholder = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (placeholder >= 0 && placeholder != fd)
         ::close(placeholder);
     return true;
+#endif
 }
 
 } // namespace

@@ -1,15 +1,22 @@
-# Printing on the default printer through QtPrintSupport (its CUPS backend on Linux), built into
-# a module of its own that the editor loads at the first 印刷: the print support and CUPS then
-# cost its start-up nothing. The tests link the printing code directly.
+# Printing on the default printer through QtPrintSupport (its CUPS backend on Linux, the
+# Windows print spooler on Windows), built into a module of its own that the editor loads at
+# the first 印刷: the print support and CUPS then cost its start-up nothing. The tests link
+# the printing code directly.
 add_library(corvane_printing STATIC
     ${CMAKE_CURRENT_LIST_DIR}/printing.cpp ${CMAKE_CURRENT_LIST_DIR}/printing.h
+    ${CMAKE_CURRENT_LIST_DIR}/printservice.h
 )
 set_target_properties(corvane_printing PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_include_directories(corvane_printing PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(corvane_printing PUBLIC Qt6::Gui Qt6::PrintSupport)
-# Qt drops what CUPS answers to the job; the CUPS library itself still tells.
-find_package(Cups REQUIRED)
-target_link_libraries(corvane_printing PRIVATE Cups::Cups)
+if(WIN32)
+    target_sources(corvane_printing PRIVATE ${CMAKE_CURRENT_LIST_DIR}/winprintservice.cpp)
+else()
+    # Qt drops what CUPS answers to the job; the CUPS library itself still tells.
+    target_sources(corvane_printing PRIVATE ${CMAKE_CURRENT_LIST_DIR}/cupsprintservice.cpp)
+    find_package(Cups REQUIRED)
+    target_link_libraries(corvane_printing PRIVATE Cups::Cups)
+endif()
 
 add_library(corvane-printing MODULE
     ${CMAKE_CURRENT_LIST_DIR}/printentry.cpp ${CMAKE_CURRENT_LIST_DIR}/printentry.h

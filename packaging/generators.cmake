@@ -32,4 +32,22 @@ one at a time or a whole list in one run, without a display.
 corvane-button は同じボタンをコマンドラインから描きます。]=])
 endif()
 
-# ZIP and NSIS: their settings go in blocks of their own here.
+if(CPACK_GENERATOR STREQUAL "ZIP")
+    # One top folder, named as the installer names the program's folder.
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+    set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-windows-x64")
+endif()
+
+if(CPACK_GENERATOR STREQUAL "NSIS")
+    set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-windows-x64-setup")
+    set(CPACK_NSIS_PACKAGE_NAME "Corvane Button Editor")
+    set(CPACK_NSIS_DISPLAY_NAME "Corvane Button Editor")
+    # A 64-bit installer for the 64-bit programs, under "Program Files". (Debian's nsis has
+    # the 64-bit stubs; the 32-bit ones would also need a 32-bit Wine to be tested.)
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    # Programs and Features shows the editor's icon beside the entry.
+    set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\corvane-button-editor.exe")
+    set(CPACK_NSIS_URL_INFO_ABOUT ${CPACK_PACKAGE_HOMEPAGE_URL})
+    set(CPACK_NSIS_CONTACT ${CPACK_PACKAGE_CONTACT})
+endif()

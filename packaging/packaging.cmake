@@ -39,6 +39,16 @@ set(CPACK_CORVANE_QT_ABI "qt6-base-abi (= ${Qt6_VERSION})")
 
 if(UNIX AND NOT APPLE)
     set(CPACK_GENERATOR DEB)
+elseif(WIN32)
+    # The install folder as it stands, zipped and as an installer with an uninstaller.
+    set(CPACK_GENERATOR ZIP NSIS)
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY "Corvane Button Editor")
+    set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_LIST_DIR}/windows/licences.txt)
+    # A Start-menu shortcut to the editor, which shows the program file's own icon.
+    set(CPACK_PACKAGE_EXECUTABLES corvane-button-editor "Corvane Button Editor")
+    # The installer and the uninstaller wear the program icon.
+    set(CPACK_NSIS_MUI_ICON ${CORVANE_ICON_ICO})
+    set(CPACK_NSIS_MUI_UNIICON ${CORVANE_ICON_ICO})
 endif()
 
 include(CPack)

@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: "run" for building and starting the editor,
-# "test" for everything the test suite needs as well. Needs root (or sudo).
+# "windows" for the Windows build as well, "test" for everything the test suite needs. Needs
+# root (or sudo).
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-qpa-plugins qt6-translations-l10n libcups2-dev libbenchmark-dev zlib1g-dev
     fonts-bebas-neue fonts-ipafont-gothic)
-test_packages=("${run_packages[@]}" cups printer-driver-cups-pdf poppler-utils
+# The Windows build: Debian's cross compiler and its zlib, Qt's host tools for its Qt, NSIS
+# for the installer and Wine for its tests.
+windows_packages=("${run_packages[@]}" qt6-base-dev-tools g++-mingw-w64-x86-64 libz-mingw-w64-dev
+    nsis wine64 xz-utils)
+test_packages=("${windows_packages[@]}" cups printer-driver-cups-pdf poppler-utils
     xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev
-    g++-mingw-w64-x86-64 wine64 hyperfine desktop-file-utils libxcb-damage0-dev xclip
-    dpkg-dev lintian appstream fonts-dejavu-core)
+    hyperfine desktop-file-utils libxcb-damage0-dev xclip dpkg-dev lintian appstream
+    fonts-dejavu-core)
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+    windows) wanted=("${windows_packages[@]}") ;;
+    *) echo "usage: $0 [run|test|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -24,6 +24,11 @@ start_xvfb "$root/build/services"
 
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
+# The Windows programs, cross-built against a Qt for Windows that the first run on a machine
+# builds and keeps outside the clone, tested under Wine on the same services.
+bash scripts/windows-build.sh build/release
+ctest --test-dir build/windows --output-on-failure
+
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON \
     -DCORVANE_BENCHMARKS=OFF >/dev/null
 cmake --build build/sanitize -j "$jobs"

@@ -40,6 +40,13 @@ std::string fromWide(std::wstring_view wide, UINT codePage)
     return text;
 }
 
+// Windows reads a path up to its first NUL, so a value stored with a NUL too many still names
+// its file; the calls below are given just that part.
+std::string_view upToNul(std::string_view path)
+{
+    return path.substr(0, path.find('\0'));
+}
+
 } // namespace
 
 RegStatus WinRegistry::openKey(RegKey root, const std::string &subKey, std::uint32_t options,
@@ -83,9 +90,10 @@ WinServices::WinServices(std::string title) : m_title(std::move(title)) {}
 
 bool WinServices::isOrdinaryFile(const std::string &path)
 {
-    if (path.empty() || path.find('\0') != std::string::npos)
+    const std::string_view file = upToNul(path);
+    if (file.empty())
         return false;
-    const DWORD attributes = GetFileAttributesW(toWide(path, CP_UTF8).c_str());
+    const DWORD attributes = GetFileAttributesW(toWide(file, CP_UTF8).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
     return (attributes &
@@ -94,9 +102,10 @@ bool WinServices::isOrdinaryFile(const std::string &path)
 
 bool WinServices::startProgram(const std::string &path)
 {
-    if (path.empty() || path.find('\0') != std::string::npos)
+    const std::string_view file = upToNul(path);
+    if (file.empty())
         return false;
-    const std::wstring program = toWide(path, CP_UTF8);
+    const std::wstring program = toWide(file, CP_UTF8);
     // The program is named on its own; its command line repeats only that name, so no text in
     // the path can become an argument or a second command.
     std::wstring commandLine = L"\"" + program + L"\"";

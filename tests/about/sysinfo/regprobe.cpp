@@ -172,8 +172,25 @@ void checkServices()
     check(!services.isOrdinaryFile(utf8(folder + L"\\sub")), "file test: folder", "true");
     check(!services.isOrdinaryFile(utf8(folder + L"\\absent.exe")), "file test: missing", "true");
     check(!services.isOrdinaryFile(utf8(folder + L"\\*.exe")), "file test: wildcard", "true");
+    // A value stored with two NULs comes back as the path and one NUL, which Windows reads as
+    // the path alone.
+    const std::string plain = utf8(folder + L"\\plain.exe");
+    check(services.isOrdinaryFile(plain + '\0'), "file test: path and a NUL", "false");
+    check(!services.isOrdinaryFile(std::string(1, '\0') + plain), "file test: NUL first", "true");
     check(!services.startProgram(""), "start: empty path", "started");
+    check(!services.startProgram(std::string(1, '\0') + plain), "start: NUL first", "started");
     check(!services.startProgram(utf8(folder + L"\\absent.exe")), "start: missing", "started");
+}
+
+// True once `file` exists; the started tool writes it a moment later.
+bool waitFor(const std::wstring &file)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(50);
+    }
+    return false;
 }
 
 // The launcher end to end: the first key has no PATH, so the tool must come from the folder
@@ -214,17 +231,25 @@ void checkLauncher()
     services.messages = 0;
     setFolder(tools);
     StartSysInfo({registry, ansi, services});
-    bool started = false;
-    for (int i = 0; i < 200 && !started; ++i) {
-        started = GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES;
-        if (!started)
-            Sleep(50);
-    }
+    const bool started = waitFor(marker);
     check(services.messages == 0 && started, "launcher: folder holding the tool",
           std::to_string(services.messages) + " messages, started " + (started ? "yes" : "no") +
               "; " + services.log);
 
+    // The first entry stored with two NULs: GetKeyValue keeps one, and the tool still starts.
     RegDeleteValueA(location, kMsinfoLocationValue);
+    DeleteFileW(marker.c_str());
+    services.messages = 0;
+    services.log.clear();
+    const std::string tool =
+        WinAnsiCodePage().toAnsi(utf8(tools + L"\\MSINFO32.EXE")) + std::string(2, '\0');
+    RegSetValueExA(first, kMsinfoValue, 0, REG_SZ, reinterpret_cast<const BYTE *>(tool.data()),
+                   DWORD(tool.size()));
+    StartSysInfo({registry, ansi, services});
+    check(services.messages == 0 && waitFor(marker), "launcher: first entry with two NULs",
+          std::to_string(services.messages) + " messages; " + services.log);
+
+    RegDeleteValueA(first, kMsinfoValue);
     RegCloseKey(location);
     RegCloseKey(first);
 }

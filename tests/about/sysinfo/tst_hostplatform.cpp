@@ -1,4 +1,4 @@
-#include "hostplatform.h"
+#include "linuxplatform.h"
 #include "sysinfo.h"
 
 #include <QDir>
@@ -42,8 +42,9 @@ void TestHostPlatform::findsTool_data()
 {
     QTest::addColumn<QStringList>(
         "files"); // "dir/name", "dir/name-" = not executable, "dir/name/" = a folder
-    QTest::addColumn<QString>("searchPath"); // dirs by name, ':'-separated
-    QTest::addColumn<QString>("found");      // "dir/name", or empty for none
+    // dirs by name, ':'-separated; entries starting with '.' stay relative to "a"
+    QTest::addColumn<QString>("searchPath");
+    QTest::addColumn<QString>("found"); // "dir/name", or empty for none
 
     QTest::newRow("none installed") << QStringList{"a/other"} << "a:b" << QString();
     QTest::newRow("tool order beats path order")
@@ -61,6 +62,8 @@ void TestHostPlatform::findsTool_data()
         << "b/gnome-system-monitor";
     QTest::newRow("empty entries are not the working directory")
         << QStringList{"a/hardinfo"} << "::" << QString();
+    QTest::newRow("relative entries are not searched")
+        << QStringList{"a/hardinfo"} << ".:../a" << QString();
 }
 
 void TestHostPlatform::findsTool()
@@ -87,13 +90,13 @@ void TestHostPlatform::findsTool()
     }
     QStringList dirs = searchPath.split(':');
     for (QString &entry : dirs)
-        if (!entry.isEmpty())
+        if (!entry.isEmpty() && !entry.startsWith('.'))
             entry = dir.filePath(entry);
     // The working directory holds a tool too, which an empty entry must not find.
     const QString oldCwd = QDir::currentPath();
     QDir::setCurrent(dir.filePath("a"));
 
-    auto host = makeHostPlatform({}, dirs.join(':').toStdString());
+    auto host = makeLinuxPlatform({}, dirs.join(':').toStdString());
     const SysInfoPlatform platform = host->platform();
     std::string keyVal = "stale";
     const bool result = GetKeyValue(platform.registry, platform.codePage, kHkeyLocalMachine,
@@ -134,7 +137,7 @@ void TestHostPlatform::ordinaryFile()
     QVERIFY(dir.mkdir("folder"));
     QVERIFY(QFile::link(dir.filePath("tool"), dir.filePath("link")));
 
-    auto host = makeHostPlatform({}, std::string());
+    auto host = makeLinuxPlatform({}, std::string());
     const std::string path = name.isEmpty() ? std::string() : dir.filePath(name).toStdString();
     QCOMPARE(host->platform().services.isOrdinaryFile(path), ordinary);
 }
@@ -146,7 +149,7 @@ void TestHostPlatform::startsWithoutShell()
     const QString marker = dir.filePath("started");
     const QString injected = dir.filePath("injected");
     writeTool(dir.filePath("tool"), marker);
-    auto host = makeHostPlatform({}, std::string());
+    auto host = makeLinuxPlatform({}, std::string());
     SysInfoServices &services = host->platform().services;
 
     // A shell would run the second command; a plain start finds no such program.
@@ -166,7 +169,7 @@ void TestHostPlatform::launchesInstalledTool()
     const QString marker = dir.filePath("started");
     writeTool(dir.filePath("kinfocenter"), marker);
     QStringList messages;
-    auto host = makeHostPlatform(
+    auto host = makeLinuxPlatform(
         [&](const std::string &message) { messages << QString::fromStdString(message); },
         root.path().toStdString());
 
@@ -180,7 +183,7 @@ void TestHostPlatform::noToolShowsMessage()
 {
     QTemporaryDir root;
     QStringList messages;
-    auto host = makeHostPlatform(
+    auto host = makeLinuxPlatform(
         [&](const std::string &message) { messages << QString::fromStdString(message); },
         root.path().toStdString());
 

@@ -1,4 +1,4 @@
-#include "hostplatform.h"
+#include "linuxplatform.h"
 
 #include "iconvcodepage.h"
 
@@ -40,13 +40,14 @@ std::string findTool(const std::string &searchPath)
                 end = searchPath.size();
             const std::string dir = searchPath.substr(begin, end - begin);
             begin = end + 1;
-            // An empty entry would mean the working directory; a tool is never taken from there.
-            if (dir.empty())
+            // An empty or relative entry would mean the working directory or a folder below
+            // it; a tool is never taken from there.
+            const std::filesystem::path folder(dir);
+            if (!folder.is_absolute())
                 continue;
             std::error_code error;
-            const std::filesystem::path candidate =
-                std::filesystem::absolute(std::filesystem::path(dir) / tool, error);
-            if (!error && std::filesystem::is_regular_file(candidate, error) &&
+            const std::filesystem::path candidate = folder / tool;
+            if (std::filesystem::is_regular_file(candidate, error) &&
                 access(candidate.c_str(), X_OK) == 0)
                 return candidate.string();
         }
@@ -164,10 +165,15 @@ private:
 
 } // namespace
 
-std::unique_ptr<HostPlatform> makeHostPlatform(MessageBoxCallback showMessage,
-                                               std::optional<std::string> searchPath)
+std::unique_ptr<HostPlatform> makeLinuxPlatform(MessageBoxCallback showMessage,
+                                                std::optional<std::string> searchPath)
 {
     return std::make_unique<HostPlatformImpl>(std::move(showMessage), std::move(searchPath));
+}
+
+std::unique_ptr<HostPlatform> makeHostPlatform(const std::string &, MessageBoxCallback showMessage)
+{
+    return makeLinuxPlatform(std::move(showMessage));
 }
 
 } // namespace corvane

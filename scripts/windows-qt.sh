@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds Qt for 64-bit Windows from Debian's own qt6-base source, the same version as the
+# host Qt, with Debian's mingw-w64 compiler, and prints the install prefix. The result is kept
+# outside the clone, keyed by the Qt version, the configure options and the toolchain file,
+# so that only the first run on a machine pays for it.
+# Usage: windows-qt.sh [jobs]   (CORVANE_QT_CACHE overrides the cache folder)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${1:-$(nproc)}
+
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+upstream=${version%%+*}
+upstream=${upstream%%-*}
+
+# Only what the two programs load: Core, Gui, Widgets and PrintSupport with the windows and
+# offscreen platforms, the Vista style and the ico reader for the program icon.
+options=(
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DQT_QMAKE_TARGET_MKSPEC=win32-g++
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_testlib=OFF -DFEATURE_xml=OFF
+    -DFEATURE_concurrent=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no
+    -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
+    # Debian's source drops the wintab header that tablet support includes.
+    -DFEATURE_tabletevent=OFF
+)
+key=$( { echo "$version"; printf '%s\n' "${options[@]}"; cat "$toolchain"; } | sha256sum | cut -c1-12)
+cache=${CORVANE_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane}
+prefix=$cache/qt-$upstream-$key
+done=$prefix/corvane-build-complete
+if [ -f "$done" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+mkdir -p "$cache"
+# One build at a time per cache; a second caller waits and then finds the result.
+exec 9>"$cache/qt-$key.lock"
+flock 9
+if [ -f "$done" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+work=$cache/build-$key
+rm -rf "$work" "$prefix"
+mkdir -p "$prefix"
+# Qt's own toolchain file chains the one it was built with: keep that with the build, so the
+# cache does not depend on the clone that made it.
+cp "$toolchain" "$prefix/mingw-w64-x86_64.cmake"
+mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
+# The logs stay in the work folder; a failure shows the end of the one that failed.
+trap 'status=$?; [ $status -eq 0 ] || tail -n 40 "$work"/*.log >&2 2>/dev/null; exit $status' EXIT
+# A private apt folder turns on the source lists of the system's own entries without
+# touching the system's lists.
+if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+        >"$work/apt/src.sources"
+else
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$work/apt/src.list"
+fi
+apt_src=(-o APT::Sandbox::User=root -o Dir::Etc::SourceList=/dev/null
+    -o Dir::Etc::SourceParts="$work/apt" -o Dir::State::Lists="$work/apt/lists"
+    -o Dir::Cache="$work/apt/cache")
+apt-get "${apt_src[@]}" -qq update >&2
+(cd "$work" && apt-get "${apt_src[@]}" -qq source --download-only "qt6-base=$version" >&2)
+tar -C "$work" -xf "$work"/qt6-base_*.orig.tar.xz
+src=$(find "$work" -maxdepth 1 -type d -name 'qtbase-everywhere-src-*' | head -n 1)
+
+echo "Building Qt $upstream for Windows in $work (once per machine)" >&2
+nice cmake -G Ninja -S "$src" -B "$work/build" \
+    -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64-x86_64.cmake" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" >"$work/configure.log"
+nice cmake --build "$work/build" --parallel "$jobs" >"$work/build.log"
+cmake --install "$work/build" >"$work/install.log"
+rm -rf "$work"
+# Written last: a build that stopped half-way is started again on the next run.
+touch "$done"
+echo "$prefix"

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The Windows editor under Wine with Qt's windows platform: the start-up preview on screen,
+# an option, a text, 更新 and 出力 through the save dialog to a typed name, バージョン, ｼｽﾃﾑ情報
+# with no registry entry (Windows' one message box) and with the entry naming a tool of the
+# test's own (started, no message), and 終了.
+# Usage: editor.sh STAGE WINE_DIR MARK_TOOL EXPECTED_BUTTON_TOOL
+set -euo pipefail
+stage=$1 marktool=$3 expected_tool=$4
+source "$(dirname "$0")/session.sh"
+session_begin "$2" editor
+
+msinfo='HKLM\SOFTWARE\Microsoft\Shared Tools\MSINFO'
+location='HKLM\SOFTWARE\Microsoft\Shared Tools Location'
+wine64 reg delete "$msinfo" /v PATH /f </dev/null >/dev/null 2>&1 || true
+wine64 reg delete "$location" /f </dev/null >/dev/null 2>&1 || true
+
+# shown INDEX TEXT: the preview on screen holds what the composer makes of them. Picture1
+# sits at 16, 24 in Frame6, which sits at 248, 32 in the client area.
+shown() {
+    for _ in $(seq 10); do
+        import -window root "$work/shot.png"
+        "$expected_tool" compare "$1" "$2" "$work/shot.png" $((cx + 264)) $((cy + 56)) \
+            2>"$work/compare.log" && return 0
+        sleep 0.3
+    done
+    return 1
+}
+
+start_editor "$stage/bin/corvane-button-editor.exe"
+shown 11 ABCDE || fail "the start-up preview differs from the composed button: $(tail -n 1 "$work/compare.log")"
+
+click 24 107 # Option1(3)
+click 288 160 # Text1
+xdotool key ctrl+a
+xdotool type --delay 30 'NCC'
+click 51 208 # 更新
+shown 3 NCC || fail "the preview after 更新 differs: $(tail -n 1 "$work/compare.log")"
+
+click 155 208 # 出力
+dialog=$(wait_for_windows "$editor_pid" '^名前を付けて保存$' | head -n 1) ||
+    fail "the save dialog did not appear"
+xdotool windowfocus --sync "$dialog"
+# A name without an extension is used as typed.
+xdotool type --delay 30 'button'
+xdotool key Return
+for _ in $(seq 100); do [ -s "$work/out/button" ] && break; sleep 0.1; done
+[ "$(ls -A "$work/out")" = button ] || fail "the save wrote: $(ls -A "$work/out" | xargs)"
+"$expected_tool" bmp 3 NCC "$work/expected.bmp"
+cmp "$work/expected.bmp" "$work/out/button" || fail "the file differs from the composed button"
+
+click 20 -10 # バージョン, on the menu bar
+about=$(wait_for_windows "$editor_pid" '^Corvane Button Editorのﾊﾞｰｼﾞｮﾝ情報$') ||
+    fail "バージョン did not open the About dialog"
+[ "$(wc -l <<<"$about")" -eq 1 ] || fail "more than one About dialog"
+eval "$(xdotool getwindowgeometry --shell "$about")"
+# The dialog's frame is 3 pixels wide; cmdSysInfo stands at 8, 96 and is 52 x 31.
+sysinfo_x=$((X + 3 + 34)) sysinfo_y=$((Y + HEIGHT - 3 - 219 + 111))
+press_sysinfo() { xdotool mousemove "$sysinfo_x" "$sysinfo_y" click 1; }
+
+press_sysinfo
+box=$(wait_for_box) || fail "ｼｽﾃﾑ情報 without a registry entry showed no message box"
+texts=$(sed -n 's/.*:trace:msgbox:MSGBOX_OnInit L"\(.*\)"$/\1/p' "$work/editor.log")
+[ "$texts" = "$(wine_text '現時点ではｼｽﾃﾑ情報を使用できません')" ] ||
+    fail "the message boxes said: $texts"
+xdotool windowfocus --sync "$box"
+xdotool key Return
+box_gone=false
+for _ in $(seq 50); do
+    visible_windows "$editor_pid" '^Corvane Button Editor$' | grep -qx "$box" || { box_gone=true; break; }
+    sleep 0.1
+done
+$box_gone || fail "OK did not close the message box"
+visible_windows "$editor_pid" '^Corvane Button Editorのﾊﾞｰｼﾞｮﾝ情報$' >/dev/null ||
+    fail "the About dialog closed with the message box"
+
+mkdir -p "$work/msinfo tools"
+cp "$marktool" "$work/msinfo tools/tool.exe"
+wine64 reg add "$msinfo" /v PATH /t REG_SZ /d "$(windows_path "$work/msinfo tools/tool.exe")" \
+    /f </dev/null >/dev/null 2>&1
+press_sysinfo
+for _ in $(seq 100); do [ -s "$work/msinfo tools/started.txt" ] && break; sleep 0.1; done
+[ -s "$work/msinfo tools/started.txt" ] || fail "ｼｽﾃﾑ情報 did not start the tool the registry names"
+sleep 0.5
+[ "$(message_boxes)" -eq 1 ] || fail "starting the tool showed a message box as well"
+
+end_with_quit
+echo PASS

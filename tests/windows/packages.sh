@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The Windows packages: the ZIP holds exactly the program folder; the installer, run silently
+# into a fresh Wine prefix, puts the same files and a Start-menu shortcut in place, both
+# programs run from there, and the uninstaller takes everything away again.
+# Usage: packages.sh STAGE WINE_DIR PACKAGES_DIR EXPECTED_BUTTON_TOOL
+set -euo pipefail
+packages=$3 expected_tool=$4
+source "$(dirname "$0")/session.sh"
+session_begin "$2" packages
+
+# What a user gets, and nothing else: no tests, no import libraries, no debugging files.
+expected="bin/corvane-button-editor.exe
+bin/corvane-button.exe
+bin/corvane-printing.dll
+bin/Qt6Core.dll
+bin/Qt6Gui.dll
+bin/Qt6PrintSupport.dll
+bin/Qt6Widgets.dll
+bin/fonts/ipagp.ttf
+bin/imageformats/qico.dll
+bin/libgcc_s_seh-1.dll
+bin/libstdc++-6.dll
+bin/libwinpthread-1.dll
+bin/platforms/qoffscreen.dll
+bin/platforms/qwindows.dll
+bin/qt.conf
+bin/styles/qwindowsvistastyle.dll
+licences/BebasNeue-OFL-1.1.txt
+licences/GCC-runtime.txt
+licences/GPL-3.txt
+licences/IPAfont-IPA-1.0.txt
+licences/Qt-LGPL-3.txt
+licences/mingw-w64-winpthreads.txt
+licences/zlib.txt
+translations/qtbase_ja.qm"
+expected=$(sort <<<"$expected")
+
+zips=("$packages"/*-windows-x64.zip)
+setups=("$packages"/*-windows-x64-setup.exe)
+[ -f "${zips[0]}" ] && [ -f "${setups[0]}" ] || fail "the packages are missing in $packages"
+
+top=$(basename "${zips[0]}" .zip)
+unzip -Z1 "${zips[0]}" | grep -v '/$' >"$work/zip.list"
+grep -v "^$top/" "$work/zip.list" && fail "the ZIP holds files outside its folder $top"
+zip_files=$(sed "s|^$top/||" "$work/zip.list" | sort)
+[ "$zip_files" = "$expected" ] ||
+    fail "the ZIP holds other files: $(diff <(echo "$expected") <(echo "$zip_files") | grep '^[<>]' | xargs)"
+
+# A fresh prefix: nothing of the other tests' installs or registry.
+wine_stop_server
+wine_prefix "$work"
+wine_start_server
+cp "${setups[0]}" "$work/setup.exe"
+(cd "$work" && wine64 setup.exe /S) </dev/null >"$work/setup.log" 2>&1 ||
+    fail "the installer failed: $(cat "$work/setup.log")"
+installed="$WINEPREFIX/drive_c/Program Files/Corvane Button Editor"
+[ -d "$installed" ] || fail "nothing was installed in C:\\Program Files\\Corvane Button Editor"
+installed_files=$(cd "$installed" && find . -type f | sed 's|^\./||' | sort)
+[ "$installed_files" = "$(sort <<<"$expected"$'\n'Uninstall.exe)" ] ||
+    fail "the installer put other files: $(diff <(sort <<<"$expected"$'\n'Uninstall.exe) <(echo "$installed_files") | grep '^[<>]' | xargs)"
+shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Corvane Button Editor/*' \
+    -name 'Corvane Button Editor.lnk' | head -n 1)
+[ -n "$shortcut" ] || fail "the Start menu has no shortcut to the editor"
+
+start_editor "$installed/bin/corvane-button-editor.exe"
+end_with_quit
+(cd "$work" && wine64 "$installed/bin/corvane-button.exe" --template 11 --text ABCDE \
+    --output out.bmp) </dev/null >"$work/renderer.log" 2>&1 ||
+    fail "the installed renderer failed: $(cat "$work/renderer.log")"
+"$expected_tool" bmp 11 ABCDE "$work/expected.bmp"
+cmp -s "$work/expected.bmp" "$work/out.bmp" || fail "the installed renderer wrote other bytes"
+
+(cd "$work" && wine64 "C:\\Program Files\\Corvane Button Editor\\Uninstall.exe" /S) \
+    </dev/null >"$work/uninstall.log" 2>&1 || fail "the uninstaller failed"
+# The uninstaller copies itself away and goes on from there: the folder, then the shortcuts.
+for _ in $(seq 300); do [ -e "$installed" ] || [ -e "$shortcut" ] || break; sleep 0.1; done
+[ ! -e "$installed" ] || fail "the uninstaller left: $(cd "$installed" && find . | xargs)"
+[ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu shortcut"
+echo PASS
