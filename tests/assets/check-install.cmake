@@ -4,6 +4,7 @@
 # Called with -DBUILD_DIR=... -DPREFIX=... -DVALIDATE=<desktop-file-validate> -DREADELF=...
 # -DPRINT_MODULE=<the module's path from the program's folder, as the editor looks for it>.
 cmake_minimum_required(VERSION 3.21)
+include(${CMAKE_CURRENT_LIST_DIR}/../dynamicsection.cmake)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -52,11 +53,7 @@ if(NOT EXISTS "${module}")
     message(FATAL_ERROR "the printing module is not where the editor looks for it: ${module}")
 endif()
 foreach(binary "${editor}" "${module}")
-    execute_process(COMMAND "${READELF}" --dynamic "${binary}" RESULT_VARIABLE result
-                    OUTPUT_VARIABLE dynamic ERROR_VARIABLE error)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "${READELF} failed on ${binary}: ${error}")
-    endif()
+    read_dynamic_section("${binary}" dynamic)
     string(REGEX MATCHALL "\\[(libQt6PrintSupport|libcups)[.]so" printing "${dynamic}")
     if(binary STREQUAL editor AND printing)
         message(FATAL_ERROR "${editor} needs ${printing}")

@@ -2,6 +2,7 @@
 # never prints, so Widgets, PrintSupport and CUPS would cost every start for nothing.
 # Called with -DBINARY=... -DREADELF=... -DLINKED=<the libraries it links, comma-separated>.
 cmake_minimum_required(VERSION 3.21)
+include(${CMAKE_CURRENT_LIST_DIR}/../dynamicsection.cmake)
 set(forbidden "Widgets|PrintSupport|[Cc]ups")
 
 # The linker drops an unused library by itself (--as-needed), so the link line needs its own
@@ -16,11 +17,7 @@ foreach(library IN LISTS linked)
     endif()
 endforeach()
 
-execute_process(COMMAND "${READELF}" --dynamic "${BINARY}" RESULT_VARIABLE result
-                OUTPUT_VARIABLE dynamic ERROR_VARIABLE error)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${READELF} failed on ${BINARY}: ${error}")
-endif()
+read_dynamic_section("${BINARY}" dynamic)
 string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" needed "${dynamic}")
 if(needed STREQUAL "")
     message(FATAL_ERROR "no NEEDED entries in ${BINARY}: ${dynamic}")
