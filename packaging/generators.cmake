@@ -8,13 +8,14 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${CPACK_PACKAGE_HOMEPAGE_URL})
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-    # The libraries come from dpkg-shlibdeps. What the linker cannot see is named here: the
-    # editor's captions are set in IPA P Gothic, and Qt loads the platform plugins at run
-    # time (X11's ships with libqt6gui6, which the libraries already bring; Wayland's does
-    # not), and the exact Qt that the renderer's built-in platform was built for. Qt's
-    # translations make its own dialogs Japanese, but the editor works without.
+    # The libraries come from dpkg-shlibdeps; they also name the exact Qt (qt6-base-abi) that
+    # the renderer's built-in platform, which uses Qt's private interfaces, was built for.
+    # What the linker cannot see is named here: the editor's captions are set in IPA P
+    # Gothic, and Qt loads the platform plugins at run time (X11's ships with libqt6gui6,
+    # which the libraries already bring; Wayland's does not). Qt's translations make its
+    # own dialogs Japanese, but the editor works without.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-wayland, ${CPACK_CORVANE_QT_ABI}")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-wayland")
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
     # Below the shared summary, which is the synopsis. Debian's control file has room for
     # one synopsis only, so the Japanese one opens a paragraph of its own.

@@ -33,9 +33,6 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 # Debug information stays in the build tree; users get the programs only.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/generators.cmake)
-# The renderer's built-in platform uses Qt's private interfaces, which hold only for the Qt
-# it was built with; Debian's Qt names that version in a virtual package.
-set(CPACK_CORVANE_QT_ABI "qt6-base-abi (= ${Qt6_VERSION})")
 
 if(UNIX AND NOT APPLE)
     set(CPACK_GENERATOR DEB)
