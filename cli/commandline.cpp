@@ -348,6 +348,8 @@ int Runner::runSingle(const QCommandLineParser &parser, const RenderOptions &opt
     if (path.isEmpty())
         return usageError(QStringLiteral("the output file name is empty"));
 
+    if (!options.face && m_io.beforeButtonFont)
+        m_io.beforeButtonFont(text);
     if (const std::optional<WriteFailure> failure = writeButton(*index, text, options, path)) {
         m_io.err << kProgramName << ": " << writeFailureMessage(path, *failure) << "\n";
         m_io.err.flush();

@@ -6,6 +6,8 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 #ifdef Q_OS_WIN
@@ -54,13 +56,21 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     corvane::cli::CommandLineIo io{out, err, inputClosed ? -1 : STDIN_FILENO,
-                                   isatty(STDERR_FILENO) == 1};
+                                   isatty(STDERR_FILENO) == 1, corvane::cli::offerKeptFontAnswers};
     const int status = corvane::cli::runCommandLine(QCoreApplication::arguments(), io);
+    corvane::cli::keepFontAnswers();
     out.flush();
     err.flush();
     // A stop signal that came while a single button was written ends the program once the
     // file is whole.
     if (const int signal = corvane::cli::stopSignal(); signal != 0)
         corvane::cli::endBySignal(signal);
+#ifndef __SANITIZE_ADDRESS__
+    // Every file the run made is whole and closed: taking Qt's fonts and caches apart on the
+    // way out would only keep the caller waiting. (The sanitizer build still does, for its
+    // leak check.)
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
     return status;
 }

@@ -11,7 +11,6 @@ namespace corvane {
 namespace {
 
 constexpr auto kLcarsFamily = "LCARS";
-constexpr auto kEmbeddedFont = ":/corvane/fonts/BebasNeue-Regular.otf";
 // Bebas Neue is a little wider than LCARS; this brings a character to about 110 twips.
 constexpr int kReplacementStretch = 90;
 
@@ -60,7 +59,7 @@ ButtonFace resolveFace()
         face.font = QFont(QString::fromLatin1(kLcarsFamily));
         face.isLcars = true;
     } else {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kEmbeddedFont));
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kEmbeddedButtonFont));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         face.font = QFont(families.value(0, QStringLiteral("Bebas Neue")));
         // The system may carry other Bebas Neue styles (Book, Light) under the same family.

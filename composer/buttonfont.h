@@ -7,6 +7,9 @@
 
 namespace corvane {
 
+// The replacement for "LCARS" that travels inside the program, as a resource.
+inline constexpr char kEmbeddedButtonFont[] = ":/corvane/fonts/BebasNeue-Regular.otf";
+
 // The face the button text is drawn in, with the distance from the top of a character cell
 // to the baseline as a fraction of the font's pixel size.
 struct ButtonFace {

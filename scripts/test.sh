@@ -19,6 +19,10 @@ trap stop_services EXIT
 mkdir -p build/services
 export XDG_RUNTIME_DIR="$root/build/services/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# What the programs keep in the user's cache folder (the renderer's font answers) stays in the
+# build, started afresh by every run.
+export XDG_CACHE_HOME="$root/build/services/cache"
+rm -rf "$XDG_CACHE_HOME"
 start_cups "$root/build/services"
 start_xvfb "$root/build/services"
 

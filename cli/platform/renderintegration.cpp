@@ -1,12 +1,22 @@
 #include "renderintegration.h"
 
+#include "buttonfont.h"
+#include "fontanswers.h"
 #include "fontconfigstart.h"
+#include "fontrun.h"
 
+#include <QRawFont>
+#include <QtGui/private/qfontengine_p.h>
 #include <QtGui/private/qgenericunixfontdatabase_p.h>
 #include <QtGui/private/qunixeventdispatcher_qpa_p.h>
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace corvane::cli {
 
@@ -20,11 +30,58 @@ public:
     QDpi logicalDpi() const override { return QDpi(96, 96); }
 };
 
+// What this run did with fonts, for keeping fontconfig's answers for the next.
+struct FontRun {
+    bool platformInUse = false;
+    bool keptAnswersOffered = false;     // they hold, and cover the text
+    std::optional<bool> keptAnswersHold; // unknown until something asks
+    enum class Source { None, KeptAnswers, Configuration } source = Source::None;
+    std::vector<EngineRequest> engines;
+    bool otherEngines = false; // an engine of another font, or drawn with hinting or sub-pixels
+};
+
+FontRun &fontRun()
+{
+    static FontRun run;
+    return run;
+}
+
+// CORVANE_BUTTON_DEBUG_FONTS=1 tells on standard error where the fonts came from.
+void tell(const std::string &message)
+{
+    if (!qEnvironmentVariableIsEmpty("CORVANE_BUTTON_DEBUG_FONTS"))
+        std::fprintf(stderr, "corvane-button: fonts: %s\n", message.c_str());
+}
+
+// Qt's own fontconfig database, noting every engine it makes.
+class RenderFontDatabase : public QGenericUnixFontDatabase {
+public:
+    QFontEngine *fontEngine(const QFontDef &fontDef, void *handle) override
+    {
+        QFontEngine *engine = QGenericUnixFontDatabase::fontEngine(fontDef, handle);
+        if (!engine)
+            return engine;
+        FontRun &run = fontRun();
+        const QFontEngine::FaceId face = engine->faceId();
+        const EngineRequest request{fontDef.families.value(0).toStdString(),
+                                    face.filename.toStdString(), face.index, fontDef.pixelSize};
+        if (std::find(run.engines.begin(), run.engines.end(), request) == run.engines.end())
+            run.engines.push_back(request);
+        const bool greyUnhinted = fontDef.hintingPreference == QFont::PreferNoHinting &&
+                                  (fontDef.styleStrategy & QFont::NoSubpixelAntialias) &&
+                                  !(fontDef.styleStrategy & QFont::NoAntialias);
+        if (face.filename != kEmbeddedButtonFont || !greyUnhinted)
+            run.otherEngines = true;
+        return engine;
+    }
+};
+
 } // namespace
 
 RenderIntegration::RenderIntegration() : m_screen(new RenderScreen)
 {
     QWindowSystemInterface::handleScreenAdded(m_screen);
+    fontRun().platformInUse = true;
 }
 
 RenderIntegration::~RenderIntegration()
@@ -53,10 +110,61 @@ QPlatformFontDatabase *RenderIntegration::fontDatabase() const
 {
     // Qt asks for the database only when something needs fonts.
     if (!m_fontDatabase) {
-        startFontconfig();
-        m_fontDatabase = std::make_unique<QGenericUnixFontDatabase>();
+        FontRun &run = fontRun();
+        if (run.keptAnswersOffered) {
+            startEmptyFontconfig();
+            run.source = FontRun::Source::KeptAnswers;
+            tell("drawn with the kept answers; fontconfig's configuration not read");
+        } else {
+            startFontconfig();
+            run.source = FontRun::Source::Configuration;
+        }
+        m_fontDatabase = std::make_unique<RenderFontDatabase>();
     }
     return m_fontDatabase.get();
+}
+
+void offerKeptFontAnswersTo(const QString &text)
+{
+    FontRun &run = fontRun();
+    if (!run.platformInUse || run.source != FontRun::Source::None)
+        return;
+    std::string why;
+    const std::optional<PrintableSet> printable = loadFontAnswers(fontAnswersPath(), why);
+    run.keptAnswersHold = printable.has_value();
+    if (!printable)
+        tell("reading fontconfig's configuration: " + why);
+    else if (!drawsAll(*printable, text.toStdString()))
+        tell("reading fontconfig's configuration: the text needs more than the button font");
+    else
+        run.keptAnswersOffered = true;
+}
+
+void keepFontAnswersOfThisRun()
+{
+    FontRun &run = fontRun();
+    // Only a run that read the configuration knows its answers, and only one that drew the
+    // embedded font alone knows that nothing else (an installed "LCARS") takes its place.
+    if (run.source != FontRun::Source::Configuration || run.engines.empty())
+        return;
+    if (run.otherEngines) {
+        tell("answers not kept: more than the button font was drawn");
+        return;
+    }
+    std::string why;
+    // A batch is offered nothing, so its answers may well be kept already.
+    if (!run.keptAnswersHold)
+        run.keptAnswersHold = loadFontAnswers(fontAnswersPath(), why).has_value();
+    if (*run.keptAnswersHold)
+        return;
+    PrintableSet printable;
+    const QRawFont raw = QRawFont::fromFont(buttonFace().font);
+    for (std::size_t i = 0; i < printable.size(); ++i)
+        printable[i] = raw.supportsCharacter(char32_t(0x20 + i));
+    if (saveFontAnswers(fontAnswersPath(), run.engines, printable, why))
+        tell("answers kept for the next run");
+    else
+        tell("answers not kept: " + why);
 }
 
 } // namespace corvane::cli

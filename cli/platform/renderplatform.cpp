@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 
 #ifdef CORVANE_RENDER_PLATFORM_NAME
+#include "fontrun.h"
+
 #include <QtPlugin>
 
 Q_IMPORT_PLUGIN(RenderPlatformPlugin)
@@ -22,6 +24,20 @@ void selectRenderPlatform()
     QCoreApplication::setLibraryPaths({});
 #else
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+}
+
+void offerKeptFontAnswers([[maybe_unused]] const QString &text)
+{
+#ifdef CORVANE_RENDER_PLATFORM_NAME
+    offerKeptFontAnswersTo(text);
+#endif
+}
+
+void keepFontAnswers()
+{
+#ifdef CORVANE_RENDER_PLATFORM_NAME
+    keepFontAnswersOfThisRun();
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "composer.h"
 #include "imageformat.h"
 #include "lcarsfontconfig.h"
+#include "processrun.h"
 
 #include <QtTest>
 
@@ -33,11 +34,7 @@ private slots:
     void loadsNoPlugin();
 
 private:
-    struct Result {
-        int status = -1;
-        QByteArray out;
-        QByteArray err;
-    };
+    using Result = corvane::test::ProcessResult;
     Result start(const QString &program, const QStringList &arguments,
                  const QProcessEnvironment &environment, const QByteArray &input = {});
     Result render(const QStringList &arguments, const QByteArray &input = {})
@@ -91,17 +88,7 @@ RendererProcessTest::Result RendererProcessTest::start(const QString &program,
                                                        const QProcessEnvironment &environment,
                                                        const QByteArray &input)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(m_dir->path());
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return corvane::test::runProcess(program, arguments, environment, m_dir->path(), input);
 }
 
 void RendererProcessTest::rendersWithoutADisplay()

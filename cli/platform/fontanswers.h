@@ -1,0 +1,49 @@
+#pragma once
+
+#include <bitset>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane::cli {
+
+// Reading fontconfig's configuration costs a renderer call about as much as everything else
+// it does after start-up. A call that draws only the embedded button font needs none of it,
+// as long as the configuration leaves that font alone and installs no "LCARS": then an empty
+// configuration draws the same pixels. A run that did read the configuration checks that and
+// keeps the answer, with every file and folder the configuration came from, for the next.
+
+// A font engine Qt made for the button text; what fontconfig's answers for it depend on.
+struct EngineRequest {
+    std::string family;
+    std::string file; // as Qt names it; the embedded font's is a resource path
+    int index = 0;
+    double pixelSize = 0;
+
+    bool operator==(const EngineRequest &) const = default;
+};
+
+// The printable ASCII characters, U+0020 to U+007E, that the button font draws itself.
+using PrintableSet = std::bitset<95>;
+
+// Whether every character of `text` (UTF-8) is in `set`.
+bool drawsAll(const PrintableSet &set, const std::string &text);
+
+// Where the kept answers live, in the user's cache folder; empty when there is none.
+std::string fontAnswersPath();
+
+// The kept answers at `path`, when they were kept by this program with these libraries and
+// this environment, and every file and folder that fontconfig's configuration came from is
+// as it was then. Otherwise nothing, and `why` says what did not hold.
+std::optional<PrintableSet> loadFontAnswers(const std::string &path, std::string &why);
+
+// Keeps the answers at `path` when fontconfig's current configuration, fully read, gives the
+// engines in `engines` (all of the embedded font) the same answers as an empty one. False,
+// with `why`, when it does not or they cannot be kept.
+bool saveFontAnswers(const std::string &path, const std::vector<EngineRequest> &engines,
+                     const PrintableSet &printable, std::string &why);
+
+// Makes an empty configuration fontconfig's current one: no system fonts, no rules.
+void startEmptyFontconfig();
+
+} // namespace corvane::cli
