@@ -25,12 +25,6 @@ constexpr char kHeader[] = "corvane-button font answers 1";
 // A record is a few kilobytes; anything much larger was not written by this program.
 constexpr long kMaxRecordSize = 1 << 20;
 
-std::string environmentValue(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value ? value : "";
-}
-
 bool isAbsolute(const std::string &path)
 {
     return !path.empty() && path.front() == '/';
@@ -60,46 +54,14 @@ std::string statLine(const std::string &path)
     return line + path;
 }
 
-// Settings that make fontconfig read other files than the ones it reports, or read them in
-// ways this record does not follow.
-const char *environmentRefusal()
-{
-    for (const char *name :
-         {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_DEBUG"})
-        if (std::getenv(name))
-            return "fontconfig is steered by the environment";
-    return nullptr;
-}
-
 // Everything besides the configuration that the answers depend on: the environment that
 // fontconfig and Qt read, and every file the program itself is made of (an upgraded Qt,
 // fontconfig or FreeType may draw or answer differently).
-std::string identity()
+std::string identity(const FontEnvironment &environment)
 {
     std::vector<std::string> parts;
-    static constexpr const char *kNames[] = {"HOME",
-                                             "LANG",
-                                             "LANGUAGE",
-                                             "LC_ALL",
-                                             "LC_CTYPE",
-                                             "LC_MESSAGES",
-                                             "XDG_CACHE_HOME",
-                                             "XDG_CONFIG_DIRS",
-                                             "XDG_CONFIG_HOME",
-                                             "XDG_CURRENT_DESKTOP",
-                                             "XDG_DATA_DIRS",
-                                             "XDG_DATA_HOME"};
-    for (char **entry = environ; entry && *entry; ++entry) {
-        const std::string variable = *entry;
-        const std::string name = variable.substr(0, variable.find('='));
-        const bool wanted = name.rfind("FC_", 0) == 0 || name.rfind("QT_", 0) == 0 ||
-                            std::find_if(std::begin(kNames), std::end(kNames), [&](const char *n) {
-                                return name == n;
-                            }) != std::end(kNames);
-        if (wanted)
-            parts.push_back("env " + variable);
-    }
-    std::sort(parts.begin(), parts.end());
+    for (const std::string &variable : environment.variables)
+        parts.push_back("env " + variable);
     parts.push_back("fontconfig " + std::to_string(FcGetVersion()));
     parts.push_back(statLine("/proc/self/exe"));
     dl_iterate_phdr(
@@ -165,8 +127,8 @@ std::string attribute(const std::string &tag, const std::string &name)
 // Adds every place an <include> in the configuration file `file` may be read from, found or
 // not: a file created there later changes the configuration, and fontconfig does not report
 // the ones it did not find.
-bool addIncludes(const std::string &file, const std::string &configFolder,
-                 std::set<std::string> &paths, std::string &why)
+bool addIncludes(const FontEnvironment &environment, const std::string &file,
+                 const std::string &configFolder, std::set<std::string> &paths, std::string &why)
 {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -180,7 +142,7 @@ bool addIncludes(const std::string &file, const std::string &configFolder,
         const std::size_t end = text.find("-->", at + 4);
         text.erase(at, end == std::string::npos ? std::string::npos : end + 3 - at);
     }
-    const std::string home = environmentValue("HOME");
+    const std::string &home = environment.home;
     for (std::size_t at = 0; (at = text.find("<include", at)) != std::string::npos;) {
         const std::size_t tagEnd = text.find('>', at);
         if (tagEnd == std::string::npos)
@@ -207,7 +169,7 @@ bool addIncludes(const std::string &file, const std::string &configFolder,
         }
         const std::string prefix = attribute(tag, "prefix");
         if (prefix == "xdg") {
-            const std::string xdg = environmentValue("XDG_CONFIG_HOME");
+            const std::string &xdg = environment.configHome;
             paths.insert((isAbsolute(xdg) ? xdg : home + "/.config") + "/" + name);
         } else if (prefix == "relative") {
             paths.insert(folderOf(file) + "/" + name);
@@ -229,7 +191,8 @@ bool addIncludes(const std::string &file, const std::string &configFolder,
 }
 
 // Every file and folder, found or not, that the current configuration came from.
-bool configurationInputs(std::set<std::string> &paths, std::string &why)
+bool configurationInputs(const FontEnvironment &environment, std::set<std::string> &paths,
+                         std::string &why)
 {
     FcConfig *config = FcConfigGetCurrent();
     std::set<std::string> files;
@@ -243,7 +206,7 @@ bool configurationInputs(std::set<std::string> &paths, std::string &why)
     FcStrFree(main);
     files.insert(mainFile);
     for (const std::string &file : files)
-        if (!addIncludes(file, folderOf(mainFile), paths, why))
+        if (!addIncludes(environment, file, folderOf(mainFile), paths, why))
             return false;
     paths.insert(files.begin(), files.end());
     addStrings(FcConfigGetConfigDirs(config), paths);
@@ -355,26 +318,60 @@ bool drawsAll(const PrintableSet &set, const std::string &text)
     });
 }
 
-std::string fontAnswersPath()
+FontEnvironment fontEnvironment()
 {
-    std::string cache = environmentValue("XDG_CACHE_HOME");
-    if (!isAbsolute(cache)) {
-        const std::string home = environmentValue("HOME");
-        if (!isAbsolute(home))
-            return {};
-        cache = home + "/.cache";
+    FontEnvironment environment;
+    static constexpr const char *kNames[] = {"HOME",
+                                             "LANG",
+                                             "LANGUAGE",
+                                             "LC_ALL",
+                                             "LC_CTYPE",
+                                             "LC_MESSAGES",
+                                             "XDG_CACHE_HOME",
+                                             "XDG_CONFIG_DIRS",
+                                             "XDG_CONFIG_HOME",
+                                             "XDG_CURRENT_DESKTOP",
+                                             "XDG_DATA_DIRS",
+                                             "XDG_DATA_HOME"};
+    for (char **entry = environ; entry && *entry; ++entry) {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('='));
+        const bool counts =
+            name.rfind("FC_", 0) == 0 || name.rfind("QT_", 0) == 0 ||
+            std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+        if (counts)
+            environment.variables.push_back(variable);
     }
-    return cache + "/corvane-button/font-answers";
+    std::sort(environment.variables.begin(), environment.variables.end());
+    const auto value = [](const char *name) {
+        const char *text = std::getenv(name);
+        return std::string(text ? text : "");
+    };
+    environment.home = value("HOME");
+    environment.configHome = value("XDG_CONFIG_HOME");
+    // Settings that make fontconfig read other files than the ones it reports, or read them
+    // in ways the record does not follow.
+    for (const char *name :
+         {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_DEBUG"})
+        if (std::getenv(name))
+            environment.refusal = "fontconfig is steered by the environment";
+    std::string cache = value("XDG_CACHE_HOME");
+    if (!isAbsolute(cache))
+        cache = isAbsolute(environment.home) ? environment.home + "/.cache" : std::string();
+    if (!cache.empty())
+        environment.answersPath = cache + "/corvane-button/font-answers";
+    return environment;
 }
 
-std::optional<PrintableSet> loadFontAnswers(const std::string &path, std::string &why)
+std::optional<PrintableSet> loadFontAnswers(const FontEnvironment &environment, std::string &why)
 {
-    if (const char *refusal = environmentRefusal()) {
-        why = refusal;
+    if (environment.refusal) {
+        why = environment.refusal;
         return std::nullopt;
     }
     std::string text;
-    if (path.empty() || !readFile(path, text, kMaxRecordSize)) {
+    if (environment.answersPath.empty() ||
+        !readFile(environment.answersPath, text, kMaxRecordSize)) {
         why = "no answers kept";
         return std::nullopt;
     }
@@ -395,7 +392,7 @@ std::optional<PrintableSet> loadFontAnswers(const std::string &path, std::string
         lines[2].size() != 10 + PrintableSet().size() ||
         lines[2].find_first_not_of("01", 10) != std::string::npos)
         return fail("the kept answers are not in this program's form");
-    if (lines[1].substr(4) != identity())
+    if (lines[1].substr(4) != identity(environment))
         return fail("the program, its libraries or the environment changed");
     for (std::size_t i = 3; i + 1 < lines.size(); ++i) {
         const std::string &line = lines[i];
@@ -412,19 +409,19 @@ std::optional<PrintableSet> loadFontAnswers(const std::string &path, std::string
     return PrintableSet(lines[2].substr(10));
 }
 
-bool saveFontAnswers(const std::string &path, const std::vector<EngineRequest> &engines,
+bool saveFontAnswers(const FontEnvironment &environment, const std::vector<EngineRequest> &engines,
                      const PrintableSet &printable, std::string &why)
 {
-    if (const char *refusal = environmentRefusal()) {
-        why = refusal;
+    if (environment.refusal) {
+        why = environment.refusal;
         return false;
     }
-    if (path.empty()) {
+    if (environment.answersPath.empty()) {
         why = "there is no cache folder";
         return false;
     }
     std::set<std::string> inputs;
-    if (!configurationInputs(inputs, why))
+    if (!configurationInputs(environment, inputs, why))
         return false;
 
     FcConfig *full = FcConfigGetCurrent();
@@ -442,7 +439,7 @@ bool saveFontAnswers(const std::string &path, const std::vector<EngineRequest> &
         return false;
     }
 
-    std::string record = std::string(kHeader) + "\nkey " + identity() + "\nprintable " +
+    std::string record = std::string(kHeader) + "\nkey " + identity(environment) + "\nprintable " +
                          printable.to_string() + "\n";
     for (const std::string &input : inputs) {
         if (input.find('\n') != std::string::npos) {
@@ -452,8 +449,8 @@ bool saveFontAnswers(const std::string &path, const std::vector<EngineRequest> &
         record += statLine(input) + "\n";
     }
     record += "end\n";
-    if (!writeRecord(path, record)) {
-        why = "the answers cannot be written to " + path;
+    if (!writeRecord(environment.answersPath, record)) {
+        why = "the answers cannot be written to " + environment.answersPath;
         return false;
     }
     return true;

@@ -29,18 +29,26 @@ using PrintableSet = std::bitset<95>;
 // Whether every character of `text` (UTF-8) is in `set`.
 bool drawsAll(const PrintableSet &set, const std::string &text);
 
-// Where the kept answers live, in the user's cache folder; empty when there is none.
-std::string fontAnswersPath();
+// What of the environment counts for fonts, taken once for reading and keeping the answers.
+struct FontEnvironment {
+    std::vector<std::string> variables; // "NAME=value" that fontconfig and Qt read, sorted
+    std::string home;
+    std::string configHome;        // XDG_CONFIG_HOME as set
+    std::string answersPath;       // in the user's cache folder; empty when there is none
+    const char *refusal = nullptr; // why no answers can stand in for the configuration
+};
 
-// The kept answers at `path`, when they were kept by this program with these libraries and
-// this environment, and every file and folder that fontconfig's configuration came from is
-// as it was then. Otherwise nothing, and `why` says what did not hold.
-std::optional<PrintableSet> loadFontAnswers(const std::string &path, std::string &why);
+FontEnvironment fontEnvironment();
 
-// Keeps the answers at `path` when fontconfig's current configuration, fully read, gives the
-// engines in `engines` (all of the embedded font) the same answers as an empty one. False,
-// with `why`, when it does not or they cannot be kept.
-bool saveFontAnswers(const std::string &path, const std::vector<EngineRequest> &engines,
+// The kept answers, when they were kept by this program with these libraries and this
+// environment, and every file and folder that fontconfig's configuration came from is as it
+// was then. Otherwise nothing, and `why` says what did not hold.
+std::optional<PrintableSet> loadFontAnswers(const FontEnvironment &environment, std::string &why);
+
+// Keeps the answers when fontconfig's current configuration, fully read, gives the engines
+// in `engines` (all of the embedded font) the same answers as an empty one. False, with `why`,
+// when it does not or they cannot be kept.
+bool saveFontAnswers(const FontEnvironment &environment, const std::vector<EngineRequest> &engines,
                      const PrintableSet &printable, std::string &why);
 
 // Makes an empty configuration fontconfig's current one: no system fonts, no rules.

@@ -33,8 +33,11 @@ public:
 // What this run did with fonts, for keeping fontconfig's answers for the next.
 struct FontRun {
     bool platformInUse = false;
-    bool keptAnswersOffered = false;     // they hold, and cover the text
-    std::optional<bool> keptAnswersHold; // unknown until something asks
+    FontEnvironment environment;
+    bool checked = false;
+    std::optional<PrintableSet> kept;
+    std::string keptWhy;
+    bool keptAnswersOffered = false; // they hold, and cover the text
     enum class Source { None, KeptAnswers, Configuration } source = Source::None;
     std::vector<EngineRequest> engines;
     bool otherEngines = false; // an engine of another font, or drawn with hinting or sub-pixels
@@ -44,6 +47,18 @@ FontRun &fontRun()
 {
     static FontRun run;
     return run;
+}
+
+// The kept answers, read the first time they are asked for.
+const std::optional<PrintableSet> &keptAnswers()
+{
+    FontRun &run = fontRun();
+    if (!run.checked) {
+        run.environment = fontEnvironment();
+        run.kept = loadFontAnswers(run.environment, run.keptWhy);
+        run.checked = true;
+    }
+    return run.kept;
 }
 
 // CORVANE_BUTTON_DEBUG_FONTS=1 tells on standard error where the fonts came from.
@@ -129,11 +144,9 @@ void offerKeptFontAnswersTo(const QString &text)
     FontRun &run = fontRun();
     if (!run.platformInUse || run.source != FontRun::Source::None)
         return;
-    std::string why;
-    const std::optional<PrintableSet> printable = loadFontAnswers(fontAnswersPath(), why);
-    run.keptAnswersHold = printable.has_value();
+    const std::optional<PrintableSet> &printable = keptAnswers();
     if (!printable)
-        tell("reading fontconfig's configuration: " + why);
+        tell("reading fontconfig's configuration: " + run.keptWhy);
     else if (!drawsAll(*printable, text.toStdString()))
         tell("reading fontconfig's configuration: the text needs more than the button font");
     else
@@ -145,23 +158,18 @@ void keepFontAnswersOfThisRun()
     FontRun &run = fontRun();
     // Only a run that read the configuration knows its answers, and only one that drew the
     // embedded font alone knows that nothing else (an installed "LCARS") takes its place.
-    if (run.source != FontRun::Source::Configuration || run.engines.empty())
+    if (run.source != FontRun::Source::Configuration || run.engines.empty() || keptAnswers())
         return;
     if (run.otherEngines) {
         tell("answers not kept: more than the button font was drawn");
         return;
     }
-    std::string why;
-    // A batch is offered nothing, so its answers may well be kept already.
-    if (!run.keptAnswersHold)
-        run.keptAnswersHold = loadFontAnswers(fontAnswersPath(), why).has_value();
-    if (*run.keptAnswersHold)
-        return;
     PrintableSet printable;
     const QRawFont raw = QRawFont::fromFont(buttonFace().font);
     for (std::size_t i = 0; i < printable.size(); ++i)
         printable[i] = raw.supportsCharacter(char32_t(0x20 + i));
-    if (saveFontAnswers(fontAnswersPath(), run.engines, printable, why))
+    std::string why;
+    if (saveFontAnswers(run.environment, run.engines, printable, why))
         tell("answers kept for the next run");
     else
         tell("answers not kept: " + why);
