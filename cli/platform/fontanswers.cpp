@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <link.h>
 #include <set>
@@ -39,18 +40,21 @@ std::string folderOf(const std::string &path)
 
 // What fontconfig would find at `path`, as one line: the file's identity, size and times, or
 // why there is none. Any change to a file, or to the entries of a folder, changes its line.
-std::string statLine(const std::string &path)
+std::string statLine(const std::string &path, std::time_t *changed = nullptr)
 {
     struct stat info {};
     char line[256];
+    if (changed)
+        *changed = 0;
     if (::stat(path.c_str(), &info) != 0)
-        std::snprintf(line, sizeof line, "e %d ", errno);
-    else
-        std::snprintf(line, sizeof line, "s %ju %ju %o %jd %jd.%09ld %jd.%09ld ",
-                      std::uintmax_t(info.st_dev), std::uintmax_t(info.st_ino),
-                      unsigned(info.st_mode), std::intmax_t(info.st_size),
-                      std::intmax_t(info.st_mtim.tv_sec), long(info.st_mtim.tv_nsec),
-                      std::intmax_t(info.st_ctim.tv_sec), long(info.st_ctim.tv_nsec));
+        return "e " + std::to_string(errno) + " " + path;
+    std::snprintf(line, sizeof line, "s %ju %ju %o %jd %jd.%09ld %jd.%09ld ",
+                  std::uintmax_t(info.st_dev), std::uintmax_t(info.st_ino), unsigned(info.st_mode),
+                  std::intmax_t(info.st_size), std::intmax_t(info.st_mtim.tv_sec),
+                  long(info.st_mtim.tv_nsec), std::intmax_t(info.st_ctim.tv_sec),
+                  long(info.st_ctim.tv_nsec));
+    if (changed)
+        *changed = info.st_ctim.tv_sec;
     return line + path;
 }
 
@@ -410,7 +414,7 @@ std::optional<PrintableSet> loadFontAnswers(const FontEnvironment &environment, 
 }
 
 bool saveFontAnswers(const FontEnvironment &environment, const std::vector<EngineRequest> &engines,
-                     const PrintableSet &printable, std::string &why)
+                     const PrintableSet &printable, std::time_t readSince, std::string &why)
 {
     if (environment.refusal) {
         why = environment.refusal;
@@ -446,7 +450,14 @@ bool saveFontAnswers(const FontEnvironment &environment, const std::vector<Engin
             why = "a configuration path holds a line break";
             return false;
         }
-        record += statLine(input) + "\n";
+        std::time_t changed = 0;
+        record += statLine(input, &changed) + "\n";
+        // A file changed since fontconfig began reading may hold what it did not read. The
+        // kernel's clock for file times runs a little behind, hence the second to spare.
+        if (changed >= readSince - 1) {
+            why = "fontconfig's configuration changed while it was read";
+            return false;
+        }
     }
     record += "end\n";
     if (!writeRecord(environment.answersPath, record)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bitset>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,11 +46,12 @@ FontEnvironment fontEnvironment();
 // was then. Otherwise nothing, and `why` says what did not hold.
 std::optional<PrintableSet> loadFontAnswers(const FontEnvironment &environment, std::string &why);
 
-// Keeps the answers when fontconfig's current configuration, fully read, gives the engines
-// in `engines` (all of the embedded font) the same answers as an empty one. False, with `why`,
-// when it does not or they cannot be kept.
+// Keeps the answers when fontconfig's current configuration, fully read from `readSince` on,
+// gives the engines in `engines` (all of the embedded font) the same answers as an empty one
+// and nothing it came from changed since. False, with `why`, when that does not hold or they
+// cannot be kept.
 bool saveFontAnswers(const FontEnvironment &environment, const std::vector<EngineRequest> &engines,
-                     const PrintableSet &printable, std::string &why);
+                     const PrintableSet &printable, std::time_t readSince, std::string &why);
 
 // Makes an empty configuration fontconfig's current one: no system fonts, no rules.
 void startEmptyFontconfig();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct FontRun {
     std::string keptWhy;
     bool keptAnswersOffered = false; // they hold, and cover the text
     enum class Source { None, KeptAnswers, Configuration } source = Source::None;
+    std::time_t configurationReadAt = 0;
     std::vector<EngineRequest> engines;
     bool otherEngines = false; // an engine of another font, or drawn with hinting or sub-pixels
 };
@@ -131,6 +133,7 @@ QPlatformFontDatabase *RenderIntegration::fontDatabase() const
             run.source = FontRun::Source::KeptAnswers;
             tell("drawn with the kept answers; fontconfig's configuration not read");
         } else {
+            run.configurationReadAt = std::time(nullptr);
             startFontconfig();
             run.source = FontRun::Source::Configuration;
         }
@@ -169,7 +172,7 @@ void keepFontAnswersOfThisRun()
     for (std::size_t i = 0; i < printable.size(); ++i)
         printable[i] = raw.supportsCharacter(char32_t(0x20 + i));
     std::string why;
-    if (saveFontAnswers(run.environment, run.engines, printable, why))
+    if (saveFontAnswers(run.environment, run.engines, printable, run.configurationReadAt, why))
         tell("answers kept for the next run");
     else
         tell("answers not kept: " + why);
