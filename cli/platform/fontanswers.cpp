@@ -215,6 +215,9 @@ bool configurationInputs(const FontEnvironment &environment, std::set<std::strin
     paths.insert(files.begin(), files.end());
     addStrings(FcConfigGetConfigDirs(config), paths);
     addStrings(FcConfigGetFontDirs(config), paths);
+    // A font changed in place leaves its folder as it was; what fontconfig then reads of it
+    // comes from a cache file that fc-cache replaces.
+    addStrings(FcConfigGetCacheDirs(config), paths);
     return true;
 }
 
