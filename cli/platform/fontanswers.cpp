@@ -172,6 +172,11 @@ bool addIncludes(const FontEnvironment &environment, const std::string &file,
             return false;
         }
         const std::string prefix = attribute(tag, "prefix");
+        if (prefix.empty() && tag.find("prefix") != std::string::npos) {
+            why = "an <include> in " + file +
+                  " gives its prefix in a way this record does not follow";
+            return false;
+        }
         if (prefix == "xdg") {
             const std::string &xdg = environment.configHome;
             paths.insert((isAbsolute(xdg) ? xdg : home + "/.config") + "/" + name);
