@@ -3,6 +3,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
+#include <pthread.h>
+#include <sched.h>
 
 namespace corvane {
 
@@ -21,14 +23,30 @@ void runInCLocale(void (*part)())
     }
 }
 
+// A new thread starts on its creator's processor and can wait there for milliseconds until
+// the scheduler moves it; any other processor lets it start at once.
+void moveOffThisProcessor(pthread_t thread)
+{
+    cpu_set_t allowed;
+    if (pthread_getaffinity_np(thread, sizeof allowed, &allowed) != 0)
+        return;
+    const int here = sched_getcpu();
+    if (here < 0 || !CPU_ISSET(here, &allowed) || CPU_COUNT(&allowed) < 2)
+        return;
+    CPU_CLR(here, &allowed);
+    pthread_setaffinity_np(thread, sizeof allowed, &allowed);
+}
+
 } // namespace
 
 BackgroundStart::BackgroundStart(void (*part)())
 {
-    if (std::getenv("DESKTOP_STARTUP_ID"))
+    if (std::getenv("DESKTOP_STARTUP_ID")) {
         runInCLocale(part);
-    else
-        m_thread = std::jthread(runInCLocale, part);
+        return;
+    }
+    m_thread = std::jthread(runInCLocale, part);
+    moveOffThisProcessor(m_thread.native_handle());
 }
 
 void BackgroundStart::join()

@@ -2,6 +2,8 @@
 #ifdef CORVANE_START_FONTCONFIG
 #include "backgroundstart.h"
 #include "fontconfigstart.h"
+
+#include <malloc.h>
 #endif
 
 #include <QApplication>
@@ -13,6 +15,9 @@
 int main(int argc, char *argv[])
 {
 #ifdef CORVANE_START_FONTCONFIG
+    // A thread's own malloc arena would keep what fontconfig frees there; the editor's few
+    // threads allocate little, so they all share the program's one.
+    mallopt(M_ARENA_MAX, 1);
     // The window's first paint waits for the font list; this start reads what it needs only,
     // beside Qt's own start, which asks nothing of fontconfig and waits on the display a lot.
     corvane::BackgroundStart fontconfig(corvane::startFontconfig);
