@@ -1,6 +1,9 @@
 #include "form1.h"
 #ifdef CORVANE_START_FONTCONFIG
+#include "backgroundstart.h"
 #include "fontconfigstart.h"
+
+#include <malloc.h>
 #endif
 
 #include <QApplication>
@@ -12,8 +15,12 @@
 int main(int argc, char *argv[])
 {
 #ifdef CORVANE_START_FONTCONFIG
-    // The window's first paint waits for the font list; this start reads what it needs only.
-    corvane::startFontconfig();
+    // A thread's own malloc arena would keep what fontconfig frees there; the editor's few
+    // threads allocate little, so they all share the program's one.
+    mallopt(M_ARENA_MAX, 1);
+    // The window's first paint waits for the font list; this start reads what it needs only,
+    // beside Qt's own start, which asks nothing of fontconfig and waits on the display a lot.
+    corvane::BackgroundStart fontconfig(corvane::startFontconfig);
 #endif
 #ifdef Q_OS_WIN
     // Windows' own font engine draws the button text with other pixels than FreeType, which
@@ -23,6 +30,9 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
 #endif
     QApplication app(argc, argv);
+#ifdef CORVANE_START_FONTCONFIG
+    fontconfig.join();
+#endif
     // The name titles the message boxes; as the application name it is not appended to titles.
     QApplication::setApplicationName(QStringLiteral("Corvane Button Editor"));
 
