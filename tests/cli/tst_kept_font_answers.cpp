@@ -132,11 +132,10 @@ void KeptFontAnswersTest::changesAreNoticed_data()
     // Whether the button still comes out in the embedded replacement font.
     QTest::addColumn<bool>("replacement");
     const QByteArray changed = "fontconfig's configuration or fonts changed";
-    // Just written, it may not be what fontconfig read: nothing is kept until it settles.
+    // Whether the answers are kept again depends on how soon after the change the call reads
+    // the configuration (a file changed within a second is not trusted), so that is not asked.
     QTest::newRow("user configuration added")
-        << Change::UserConfiguration
-        << QByteArrayList{changed, "answers not kept: fontconfig's configuration changed while"}
-        << true;
+        << Change::UserConfiguration << QByteArrayList{changed} << true;
     QTest::newRow("LCARS installed for the user")
         << Change::UserLcars
         << QByteArrayList{changed, "answers not kept: more than the button font was drawn"}
