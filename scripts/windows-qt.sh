@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Qt for 64-bit Windows from Debian's own qt6-base source, the same version as the
 # host Qt, with Debian's mingw-w64 compiler, and prints the install prefix. The result is kept
-# outside the clone, keyed by the Qt version, the configure options and the toolchain file,
-# so that only the first run on a machine pays for it.
+# outside the clone, keyed by everything configure's result depends on (the Qt version, the
+# options, the toolchain file and every installed mingw-w64 package it could find), so that
+# only the first run on a machine pays for it.
 # Usage: windows-qt.sh [jobs]   (CORVANE_QT_CACHE overrides the cache folder)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,10 +22,17 @@ options=(
     -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_testlib=OFF -DFEATURE_xml=OFF
     -DFEATURE_concurrent=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no
     -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
+    # Qt's own copies of its third-party libraries go inside its DLLs: a system zlib1.dll,
+    # say, is not part of Windows, and Wine would hide its absence.
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF
+    -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
     # Debian's source drops the wintab header that tablet support includes.
     -DFEATURE_tabletevent=OFF
 )
-key=$( { echo "$version"; printf '%s\n' "${options[@]}"; cat "$toolchain"; } | sha256sum | cut -c1-12)
+# Configure looks for libraries among the installed cross packages, so they are part of the key.
+cross_packages=$(dpkg-query -W -f='${Package} ${Version}\n' '*mingw*' 2>/dev/null | sort)
+key=$( { echo "$version"; printf '%s\n' "${options[@]}"; cat "$toolchain"; echo "$cross_packages"; } \
+    | sha256sum | cut -c1-12)
 cache=${CORVANE_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane}
 prefix=$cache/qt-$upstream-$key
 done=$prefix/corvane-build-complete
@@ -73,6 +81,8 @@ nice cmake -G Ninja -S "$src" -B "$work/build" \
     -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" >"$work/configure.log"
 nice cmake --build "$work/build" --parallel "$jobs" >"$work/build.log"
 cmake --install "$work/build" >"$work/install.log"
+# What configure chose (bundled libraries among it) stays with the build for the licence check.
+cp "$work/build/config.summary" "$prefix/config.summary"
 rm -rf "$work"
 # Written last: a build that stopped half-way is started again on the next run.
 touch "$done"
