@@ -92,28 +92,12 @@ QFont text1Font()
     return font;
 }
 
-// Asked for a PNG, Qt first loads every image format plug-in to ask whether it wants it,
-// although its own reader takes PNG: more than a millisecond and 0.4 MB of the window's start.
-// The window reads two as it starts: the menu bar's overflow arrow, when the bar is made, and
-// the Fusion style's group box frame, at the first paint (from the pixmap cache once read).
-// Both are read here while no plug-in folder is set, by Qt's own reader; the folders are back
-// right after, for the window icon (the ICO plug-in, then the only one loaded) and all the rest.
-void readStartImagesWithQtsOwnReader(QMainWindow &window)
-{
-    const QStringList folders = QCoreApplication::libraryPaths();
-    QCoreApplication::setLibraryPaths({});
-    window.menuBar();
-    QPixmap(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
-    QCoreApplication::setLibraryPaths(folders);
-}
-
 } // namespace
 
 Form1::Form1(QWidget *parent) : QMainWindow(parent), m_picture1Image(makeButtonPictureBox())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    readStartImagesWithQtsOwnReader(*this);
     setWindowIcon(QIcon(programIconPath()));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

@@ -1,10 +1,4 @@
 #include "form1.h"
-#ifdef CORVANE_START_FONTCONFIG
-#include "backgroundstart.h"
-#include "fontconfigstart.h"
-
-#include <malloc.h>
-#endif
 
 #include <QApplication>
 #include <QFont>
@@ -14,14 +8,6 @@
 
 int main(int argc, char *argv[])
 {
-#ifdef CORVANE_START_FONTCONFIG
-    // A thread's own malloc arena would keep what fontconfig frees there; the editor's few
-    // threads allocate little, so they all share the program's one.
-    mallopt(M_ARENA_MAX, 1);
-    // The window's first paint waits for the font list; this start reads what it needs only,
-    // beside Qt's own start, which asks nothing of fontconfig and waits on the display a lot.
-    corvane::BackgroundStart fontconfig(corvane::startFontconfig);
-#endif
 #ifdef Q_OS_WIN
     // Windows' own font engine draws the button text with other pixels than FreeType, which
     // every other platform uses; with FreeType the saved button is the same byte for byte. A
@@ -30,9 +16,6 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
 #endif
     QApplication app(argc, argv);
-#ifdef CORVANE_START_FONTCONFIG
-    fontconfig.join();
-#endif
     // The name titles the message boxes; as the application name it is not appended to titles.
     QApplication::setApplicationName(QStringLiteral("Corvane Button Editor"));
 

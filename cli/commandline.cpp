@@ -57,8 +57,9 @@ const QString kDescription = QStringLiteral(
     "  corvane-button --batch LIST --output-dir DIR [--format %1] [LOOK]\n"
     "  corvane-button --list-templates\n"
     "\n"
-    "LOOK is any of --color, --text-color, --font, --scale and --transparent (PNG only);\n"
-    "colours are written #RRGGBB (quoted in a shell: '#FF9C00'), scales 1 to %6.\n"
+    "LOOK is any of --color, --text-color, --font or --builtin-font, --scale and\n"
+    "--transparent (PNG only); colours are written #RRGGBB (quoted in a shell:\n"
+    "'#FF9C00'), scales 1 to %6. --builtin-font draws the same pixels on every machine.\n"
     "N is a template index from 0 to %3 (it may be left out with --color); TEXT has at\n"
     "most %4 characters (\"\" gives the bare template). Each line of LIST (UTF-8, \"-\"\n"
     "for standard input) is N<TAB>TEXT<TAB>NAME, optionally followed by <TAB>COLOR and\n"
@@ -134,6 +135,10 @@ struct Options {
         QStringLiteral("TrueType or OpenType font file to draw the text in, at the same size "
                        "and place."),
         QStringLiteral("FILE")};
+    QCommandLineOption builtinFont{
+        QStringLiteral("builtin-font"),
+        QStringLiteral("Draw the text in the built-in Bebas Neue, whatever fonts and font "
+                       "configuration the system has (\"LCARS\" included).")};
     QCommandLineOption scale{
         QStringLiteral("scale"),
         QStringLiteral("Make every pixel an N x N block, N from 1 (default) to %1.").arg(kMaxScale),
@@ -217,8 +222,8 @@ int Runner::run(const QStringList &arguments)
     const QCommandLineOption version = parser.addVersionOption();
     parser.addOptions({m_options.templateIndex, m_options.text, m_options.output, m_options.format,
                        m_options.batch, m_options.outputDir, m_options.color, m_options.textColor,
-                       m_options.font, m_options.scale, m_options.transparent,
-                       m_options.listTemplates});
+                       m_options.font, m_options.builtinFont, m_options.scale,
+                       m_options.transparent, m_options.listTemplates});
 
     if (!parser.parse(arguments))
         return usageError(escapeControls(parser.errorText()));
@@ -256,7 +261,7 @@ int Runner::run(const QStringList &arguments)
     if (list) {
         for (const QCommandLineOption *option :
              {&m_options.format, &m_options.color, &m_options.textColor, &m_options.font,
-              &m_options.scale, &m_options.transparent}) {
+              &m_options.builtinFont, &m_options.scale, &m_options.transparent}) {
             if (parser.isSet(*option))
                 return usageError(QStringLiteral("--%1 does not apply to --list-templates")
                                       .arg(option->names().constFirst()));
@@ -302,6 +307,13 @@ QString Runner::readRenderOptions(const QCommandLineParser &parser, RenderOption
     if (options.transparent && options.format != ImageFormat::Png)
         return QStringLiteral("--transparent needs --format png; %1 has no transparency")
             .arg(imageFormatName(options.format));
+    if (parser.isSet(m_options.builtinFont)) {
+        if (parser.isSet(m_options.font))
+            return QStringLiteral("--builtin-font and --font cannot be used together");
+        if (m_io.embeddedFontOnly)
+            m_io.embeddedFontOnly();
+        options.face = embeddedButtonFace();
+    }
     // Last, as it reads a whole file.
     if (parser.isSet(m_options.font)) {
         const QString path = parser.value(m_options.font);
@@ -348,8 +360,6 @@ int Runner::runSingle(const QCommandLineParser &parser, const RenderOptions &opt
     if (path.isEmpty())
         return usageError(QStringLiteral("the output file name is empty"));
 
-    if (!options.face && m_io.beforeButtonFont)
-        m_io.beforeButtonFont(text);
     if (const std::optional<WriteFailure> failure = writeButton(*index, text, options, path)) {
         m_io.err << kProgramName << ": " << writeFailureMessage(path, *failure) << "\n";
         m_io.err.flush();

@@ -20,9 +20,9 @@ struct CommandLineIo {
     QTextStream &err;
     int standardInput = -1; // the descriptor "--batch -" reads; -1 when it is closed
     bool errorIsTerminal = false;
-    // Told the text of a single button before it is drawn in the button font, so that the
-    // platform can prepare the fonts for it; main() binds the renderer's platform.
-    void (*beforeButtonFont)(const QString &text) = nullptr;
+    // Called before anything asks for fonts when --builtin-font asks for the embedded font
+    // alone; main() binds the renderer's platform, which then leaves the system's fonts out.
+    void (*embeddedFontOnly)() = nullptr;
 };
 
 // "1.0.0", from the build's version numbers.

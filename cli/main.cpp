@@ -56,9 +56,8 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     corvane::cli::CommandLineIo io{out, err, inputClosed ? -1 : STDIN_FILENO,
-                                   isatty(STDERR_FILENO) == 1, corvane::cli::offerKeptFontAnswers};
+                                   isatty(STDERR_FILENO) == 1, corvane::cli::startEmbeddedFontOnly};
     const int status = corvane::cli::runCommandLine(QCoreApplication::arguments(), io);
-    corvane::cli::keepFontAnswers();
     out.flush();
     err.flush();
     // A stop signal that came while a single button was written ends the program once the

@@ -52,21 +52,9 @@ bool isSfnt(QByteArrayView data)
     return false;
 }
 
-ButtonFace resolveFace()
+// The size, smoothing and place of the baseline every button face is drawn with.
+ButtonFace finishFace(ButtonFace face)
 {
-    ButtonFace face;
-    if (QFontDatabase::families().contains(QString::fromLatin1(kLcarsFamily))) {
-        face.font = QFont(QString::fromLatin1(kLcarsFamily));
-        face.isLcars = true;
-    } else {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kEmbeddedButtonFont));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        face.font = QFont(families.value(0, QStringLiteral("Bebas Neue")));
-        // The system may carry other Bebas Neue styles (Book, Light) under the same family.
-        face.font.setStyleName(QStringLiteral("Regular"));
-        face.font.setStretch(kReplacementStretch);
-        face.condenseToFit = true;
-    }
     face.font.setWeight(QFont::Normal);
     face.font.setItalic(false);
     face.font.setPointSize(9);
@@ -80,12 +68,42 @@ ButtonFace resolveFace()
     return face;
 }
 
+ButtonFace lcarsFace()
+{
+    ButtonFace face;
+    face.font = QFont(QString::fromLatin1(kLcarsFamily));
+    face.isLcars = true;
+    return finishFace(face);
+}
+
+ButtonFace embeddedFace()
+{
+    ButtonFace face;
+    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kEmbeddedButtonFont));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    face.font = QFont(families.value(0, QStringLiteral("Bebas Neue")));
+    // The system may carry other Bebas Neue styles (Book, Light) under the same family.
+    face.font.setStyleName(QStringLiteral("Regular"));
+    face.font.setStretch(kReplacementStretch);
+    face.condenseToFit = true;
+    return finishFace(face);
+}
+
 } // namespace
+
+const ButtonFace &embeddedButtonFace()
+{
+    static const ButtonFace face = embeddedFace();
+    return face;
+}
 
 const ButtonFace &buttonFace()
 {
-    static const ButtonFace face = resolveFace();
-    return face;
+    static const std::optional<ButtonFace> lcars =
+        QFontDatabase::families().contains(QString::fromLatin1(kLcarsFamily))
+            ? std::optional(lcarsFace())
+            : std::nullopt;
+    return lcars ? *lcars : embeddedButtonFace();
 }
 
 std::optional<ButtonFace> buttonFaceFromFile(const QString &path, FontFileError *error)

@@ -26,6 +26,10 @@ struct ButtonFace {
 // once per process; needs a QGuiApplication.
 const ButtonFace &buttonFace();
 
+// The embedded Bebas Neue as buttonFace() draws it where there is no "LCARS", without asking
+// the system for "LCARS". Resolved once per process; needs a QGuiApplication.
+const ButtonFace &embeddedButtonFace();
+
 enum class FontFileError { CannotRead, NotAFont };
 
 // The first face of the TrueType or OpenType file at `path` (a collection too), drawn as the

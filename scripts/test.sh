@@ -19,14 +19,10 @@ trap stop_services EXIT
 mkdir -p build/services
 export XDG_RUNTIME_DIR="$root/build/services/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-# What the programs under test keep in the user's cache folder (the renderer's font answers)
-# stays in the build, started afresh by every run. The Windows Qt keeps its own cache folder.
-test_cache="$root/build/services/cache"
-rm -rf "$test_cache"
 start_cups "$root/build/services"
 start_xvfb "$root/build/services"
 
-XDG_CACHE_HOME="$test_cache" ctest --test-dir build/release --output-on-failure -j "$jobs"
+ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 # The Windows programs, cross-built against a Qt for Windows that the first run on a machine
 # builds and keeps outside the clone, tested under Wine on the same services.
@@ -40,7 +36,7 @@ cmake --build build/sanitize -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-XDG_CACHE_HOME="$test_cache" ctest --test-dir build/sanitize --output-on-failure -j "$jobs" \
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs" \
     -LE no-sanitize
 
 # Fuzzing: the registry reader against registries that answer anything, for a bounded time.
