@@ -23,6 +23,9 @@ QString fileNameProblem(const QString &name)
     }
     if (name.contains(QChar(0)))
         return QStringLiteral("file name contains a NUL character");
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("file name %1 holds a control character").arg(quoteField(name));
     return {};
 }
 
@@ -30,7 +33,7 @@ namespace {
 
 constexpr QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
 
-BatchEntry refused(int number, const QString &problem)
+BatchEntry refused(qint64 number, const QString &problem)
 {
     BatchEntry entry;
     entry.lineNumber = number;
@@ -43,7 +46,7 @@ BatchEntry refused(int number, const QString &problem)
 constexpr qsizetype kRequiredFields = 3;
 constexpr qsizetype kMostFields = 5;
 
-BatchEntry parseLine(int number, const QString &line)
+BatchEntry parseLine(qint64 number, const QString &line)
 {
     const QList<QStringView> fields = QStringView(line).split(u'\t');
     if (fields.size() < kRequiredFields || fields.size() > kMostFields)
@@ -142,7 +145,7 @@ void BatchListParser::refuseList(const Take &take)
 
 void BatchListParser::endLine(const Take &take)
 {
-    const int number = ++m_number;
+    const qint64 number = ++m_number;
     const qsizetype length = m_length - (m_lastByte == '\r' ? 1 : 0);
     QByteArrayView line(m_line);
     if (length < line.size())
@@ -156,6 +159,11 @@ void BatchListParser::endLine(const Take &take)
         if (!problem.isEmpty())
             take(refused(number, problem));
     };
+    // A CR within the line (not the one before its line break) means a list whose lines end
+    // in CR alone, all of it read as one line; it says so before any other problem.
+    if (const qsizetype cr = line.indexOf('\r'); cr >= 0 && cr + 1 < line.size())
+        return skip(QStringLiteral("the line holds a CR before its end: the list's lines end in "
+                                   "CR only; end them in LF or CR LF"));
     // A comment is skipped however long; any other long line is refused unread.
     if (line.startsWith('#'))
         return skip({});

@@ -30,7 +30,7 @@ BatchRunner::~BatchRunner()
     m_pool.waitForDone();
 }
 
-void BatchRunner::pushOutcome(int lineNumber, QString message, const QString &writing)
+void BatchRunner::pushOutcome(qint64 lineNumber, QString message, const QString &writing)
 {
     m_outcomes.push_back({lineNumber, std::move(message), writing});
     ++m_entries;

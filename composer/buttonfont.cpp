@@ -116,9 +116,14 @@ std::optional<ButtonFace> buttonFaceFromFile(const QString &path, FontFileError 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(FontFileError::CannotRead);
-    const QByteArray data = file.readAll();
+    if (file.size() > kMaxFontFileBytes)
+        return fail(FontFileError::TooLarge);
+    // One byte more than allowed tells a file that grew since its size was looked at.
+    const QByteArray data = file.read(kMaxFontFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(FontFileError::CannotRead);
+    if (data.size() > kMaxFontFileBytes)
+        return fail(FontFileError::TooLarge);
     if (!isSfnt(data))
         return fail(FontFileError::NotAFont);
     const QRawFont raw(data, 16);
@@ -143,6 +148,16 @@ std::optional<ButtonFace> buttonFaceFromFile(const QString &path, FontFileError 
     sized.setPixelSize(1000);
     face.cellAscent = typographicAscent(raw, QFontMetricsF(sized).ascent() / 1000);
     return face;
+}
+
+QString missingCharacters(const ButtonFace &face, const QString &text)
+{
+    const QRawFont raw = QRawFont::fromFont(face.font);
+    QList<char32_t> missing;
+    for (const char32_t c : text.toUcs4())
+        if (!raw.supportsCharacter(c) && !missing.contains(c))
+            missing.append(c);
+    return QString::fromUcs4(missing.constData(), missing.size());
 }
 
 } // namespace corvane

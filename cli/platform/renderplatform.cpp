@@ -27,7 +27,7 @@ void selectRenderPlatform()
 #endif
 }
 
-void startEmbeddedFontOnly()
+void leaveSystemFontsOut()
 {
 #ifdef CORVANE_RENDER_PLATFORM_NAME
     // No configuration file, font folder or rule: only the fonts the program adds itself.

@@ -7,10 +7,10 @@ namespace corvane::cli {
 // are part of Qt Gui); elsewhere it is Qt's offscreen platform.
 void selectRenderPlatform();
 
-// Before anything asks for fonts, when the text is to be drawn in the embedded font alone:
+// Before anything asks for fonts, when the text is to be drawn in a font the program brings:
 // where Qt finds fonts through fontconfig, fontconfig then starts with an empty configuration,
 // so that neither the system's fonts nor its configuration change a pixel (and none of it is
 // read). Whatever platform runs, as long as it uses fontconfig.
-void startEmbeddedFontOnly();
+void leaveSystemFontsOut();
 
 } // namespace corvane::cli

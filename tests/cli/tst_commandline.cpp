@@ -289,6 +289,12 @@ void CommandLineTest::usageErrorsWriteNothing_data()
                                                "--output",   out, "--format", "gif"};
     QTest::newRow("given twice") << QStringList{"--template", "1", "--template", "2",
                                                 "--text",     "A", "--output",   out};
+    QTest::newRow("transparent twice") << QStringList{
+        "--template",   "1", "--text", "A", "--output", out, "--format", "png", "--transparent",
+        "--transparent"};
+    QTest::newRow("built-in font twice") << QStringList{
+        "--template", "1", "--text", "A", "--output", out, "--builtin-font", "--builtin-font"};
+    QTest::newRow("list twice") << QStringList{"--list-templates", "--list-templates"};
     QTest::newRow("stray argument")
         << QStringList{"--template", "1", "--text", "A", "--output", out, "extra"};
     QTest::newRow("two modes") << QStringList{"--template",   "1", "--text",  "A",
@@ -578,7 +584,7 @@ void CommandLineTest::helpAndErrorsListTheFormats()
     QCOMPARE(help.out.count(QStringLiteral("[--format bmp|png]")), 2);
     QVERIFY(help.out.contains(QStringLiteral("--format bmp|png")));
     QVERIFY(help.out.contains(QStringLiteral("File format: bmp (default) or png.")));
-    QVERIFY(help.out.contains(QStringLiteral("follows --format (default bmp)")));
+    QVERIFY(help.out.contains(QStringLiteral("The format is --format's (default bmp)")));
 
     const Run unknown =
         run({"--template", "1", "--text", "A", "--output", path("b"), "--format", "tiff"});

@@ -159,6 +159,10 @@ check_manpages() {
         fail "corvane-button(1) lists other options than corvane-button --help"
     page_options "$man/corvane-button.1.gz" | comm -23 - "$work/accepted" >"$work/unknown"
     [ ! -s "$work/unknown" ] || fail "corvane-button(1) mentions options it does not take: $(cat "$work/unknown")"
+    # It is lint-clean, style remarks included (Debian's mandoc).
+    local lint
+    lint=$(mandoc -Tlint "$man/corvane-button.1.gz" 2>&1) || true
+    [ -z "$lint" ] || fail "corvane-button(1) is not lint-clean: $lint"
 
     # corvane-button-editor takes no options of its own: its page lists none, and names only
     # Qt's -platform, which the programs check below starts the editor with.
