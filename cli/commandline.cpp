@@ -12,12 +12,17 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTextStream>
 
 #include <cerrno>
 #include <optional>
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace corvane::cli {
 
@@ -427,6 +432,11 @@ int Runner::writeToStandardOutput(int index, const QString &text, const RenderOp
 {
     // Nothing is left behind when a stop signal comes during a write to a pipe.
     letStopSignalsEndTheProgram();
+#ifdef Q_OS_WIN
+    // The button goes out as bytes, with no line ends turned into CR LF.
+    if (m_io.standardOutput >= 0)
+        _setmode(m_io.standardOutput, _O_BINARY);
+#endif
     const QByteArray bytes = ButtonRenderer(options).render(index, text);
     QFile out;
     if (bytes.isEmpty() || m_io.standardOutput < 0 ||

@@ -29,9 +29,9 @@ bool wasClosed(int fd)
 #ifdef Q_OS_WIN
     if (_get_osfhandle(fd) < 0)
         return true;
-    // The list comes in and a button goes out as bytes, never with line ends or Ctrl+Z
-    // turned into text.
-    _setmode(fd, _O_BINARY);
+    // The list comes in as bytes, never with line ends or Ctrl+Z turned into text.
+    if (fd == STDIN_FILENO)
+        _setmode(fd, _O_BINARY);
     return false;
 #else
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
