@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in a normal build
 # with the printing and real-window services running, once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. Then checks that the machine's print system and the users' home
+# folders are as they were.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,8 +16,10 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_T
 cmake --build build/release -j "$jobs"
 
 source scripts/services.sh
-trap stop_services EXIT
+source scripts/machine-state.sh
 mkdir -p build/services
+machine_state_save build/services
+trap stop_services EXIT
 export XDG_RUNTIME_DIR="$root/build/services/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 start_cups "$root/build/services"
@@ -46,3 +49,6 @@ cmake --build build/fuzz
 mkdir -p build/fuzz/corpus build/fuzz/artifacts
 build/fuzz/fuzz_getkeyvalue -max_total_time=45 -max_len=2048 -print_final_stats=1 \
     -artifact_prefix=build/fuzz/artifacts/ build/fuzz/corpus
+
+stop_services
+machine_state_check build/services
