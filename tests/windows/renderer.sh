@@ -115,7 +115,10 @@ status=0
 wine64 "$renderer" --batch "$(winpath "$work/names.txt")" --output-dir "$(winpath "$work/names")" \
     </dev/null >"$work/names.log" 2>&1 || status=$?
 [ "$status" -eq 1 ] || fail "the list of Windows names ended with $status: $(cat "$work/names.log")"
-expect_refused() { grep -q "^corvane-button: line $1: .*$2" "$work/names.log" || fail "line $1 was not refused with \"$2\": $(cat "$work/names.log")"; }
+expect_refused() {
+    grep -q "^corvane-button: line $1: .*$2" "$work/names.log" ||
+        fail "line $1 was not refused with \"$2\": $(cat "$work/names.log")"
+}
 expect_refused 2 'ends in a dot'
 expect_refused 3 'ends in a space'
 expect_refused 20 'Windows device COM1'
