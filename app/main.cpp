@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -23,9 +24,11 @@ int main(int argc, char *argv[])
     QFont captions = QApplication::font();
 #ifdef Q_OS_WIN
     // A Windows without Japanese fonts has IPA P Gothic from the program's folder; one that
-    // has ＭＳ Ｐゴシック uses that.
-    QFontDatabase::addApplicationFont(QCoreApplication::applicationDirPath() +
-                                      QStringLiteral("/fonts/ipagp.ttf"));
+    // has ＭＳ Ｐゴシック uses that. The font engine would open the file by an 8-bit name,
+    // which a folder outside the ANSI code page does not have; QFile reads any path.
+    QFile ipaPGothic(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/ipagp.ttf"));
+    if (ipaPGothic.open(QIODevice::ReadOnly))
+        QFontDatabase::addApplicationFontFromData(ipaPGothic.readAll());
     captions.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});
 #else
     captions.setFamilies({QStringLiteral("IPAPGothic")});

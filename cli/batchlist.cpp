@@ -2,6 +2,7 @@
 
 #include "buttonrenderer.h"
 #include "fieldquote.h"
+#include "windowsnames.h"
 
 #include <QStringDecoder>
 
@@ -15,6 +16,14 @@ QString fileNameProblem(const QString &name)
         return QStringLiteral("the file name is empty");
     if (name == u"." || name == u"..")
         return QStringLiteral("%1 is not a file name").arg(quoteField(name));
+#ifdef Q_OS_WIN
+    // Names that Windows would take for a device or a stream, or change, get words of their
+    // own before the system's misleading ones; a drive's colon is left to the check below.
+    if (!name.contains(u'/') && !name.contains(u'\\')) {
+        if (QString problem = windowsNameProblem(name); !problem.isEmpty())
+            return problem;
+    }
+#endif
     for (const QChar c : kNameLeadOut) {
         if (name.contains(c))
             return QStringLiteral("file name %1 contains \"%2\"; names stay inside the output "

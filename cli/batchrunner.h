@@ -57,7 +57,7 @@ private:
     struct Outcome {
         qint64 lineNumber;
         QString message;
-        QString writing; // the file being written for it, if any
+        QString writing; // the file being written for it, if any, as sameFileKey gives it
     };
 
     // Reports what has been settled, in line order; with `wait`, until every entry is, which
@@ -77,7 +77,7 @@ private:
     qint64 m_failures = 0;
     qint64 m_lastSettledLine = 0;
 
-    QHash<QString, int> m_namesBeingWritten; // with how many writes each
+    QHash<QString, int> m_namesBeingWritten; // files by sameFileKey, with how many writes each
 
     std::vector<EncodedButton> m_run;
     QSemaphore m_room;

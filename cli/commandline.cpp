@@ -9,6 +9,7 @@
 #include "folderwriter.h"
 #include "listinput.h"
 #include "templates.h"
+#include "windowsnames.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -394,6 +395,10 @@ int Runner::runSingle(const QCommandLineParser &parser, const RenderOptions &opt
     const QString path = parser.value(m_options.output);
     if (path.isEmpty())
         return usageError(QStringLiteral("the output file name is empty"));
+#ifdef Q_OS_WIN
+    if (const QString problem = windowsPathNameProblem(path); !problem.isEmpty())
+        return usageError(problem);
+#endif
     reportMissingGlyphs(QString(), text, options);
 
     if (path == u"-")
