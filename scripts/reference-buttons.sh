@@ -8,9 +8,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 renderer=${1:-build/release}/cli/corvane-button
 [ -x "$renderer" ] || { echo "$renderer is missing: build it first" >&2; exit 1; }
-cache=$(mktemp -d)
-trap 'rm -rf "$cache"' EXIT
-# The renderer keeps what it learns about fonts in the cache folder: not the user's.
-XDG_CACHE_HOME=$cache FONTCONFIG_FILE=$PWD/tests/reference/no-fonts.conf \
-    "$renderer" --batch tests/reference/buttons.txt --output-dir tests/reference
+"$renderer" --builtin-font --batch tests/reference/buttons.txt --output-dir tests/reference
 git status --short tests/reference

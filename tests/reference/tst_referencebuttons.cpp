@@ -12,7 +12,7 @@
 class ReferenceButtonsTest : public QObject {
     Q_OBJECT
 public:
-    enum class Renderer { Batch, Single, SingleWithMachineFonts };
+    enum class Renderer { Batch, Single, SingleWithMachineFonts, SingleWithBuiltinFont };
     Q_ENUM(Renderer)
 
 private slots:
@@ -116,9 +116,10 @@ void ReferenceButtonsTest::rendererDrawsTheReferences_data()
     QTest::addColumn<Renderer>("renderer");
     QTest::newRow("batch list") << Renderer::Batch;
     QTest::newRow("one button a call") << Renderer::Single;
-    // The machine's fontconfig configuration, read by the first call of each button and kept
-    // for the second, which draws from the kept answers.
+    // The machine's own fontconfig configuration, as a user's call reads it.
     QTest::newRow("one button a call, machine's fonts") << Renderer::SingleWithMachineFonts;
+    // The embedded font only, whatever the configuration says.
+    QTest::newRow("one button a call, built-in font") << Renderer::SingleWithBuiltinFont;
 }
 
 void ReferenceButtonsTest::rendererDrawsTheReferences()
@@ -131,7 +132,8 @@ void ReferenceButtonsTest::rendererDrawsTheReferences()
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
-    if (renderer == Renderer::SingleWithMachineFonts) {
+    if (renderer == Renderer::SingleWithMachineFonts ||
+        renderer == Renderer::SingleWithBuiltinFont) {
         environment.remove(QStringLiteral("FONTCONFIG_FILE"));
         QProcess fcList;
         fcList.start(QStringLiteral("fc-list"),
@@ -153,22 +155,18 @@ void ReferenceButtonsTest::rendererDrawsTheReferences()
         QVERIFY(render({QStringLiteral("--batch"), kFolder + QStringLiteral("/buttons.txt"),
                         QStringLiteral("--output-dir"), dir.path()}));
     } else {
-        const int calls = renderer == Renderer::SingleWithMachineFonts ? 2 : 1;
-        for (int call = 0; call < calls; ++call)
-            for (const Reference &reference : std::as_const(m_references)) {
-                const QStringList arguments{
-                    QStringLiteral("--template"), QString::number(reference.templateIndex),
-                    QStringLiteral("--text"),     reference.text,
-                    QStringLiteral("--output"),   dir.filePath(reference.name)};
-                QVERIFY(render(arguments));
-                const QString differs =
-                    difference(readAll(dir.filePath(reference.name)), reference.name);
-                QVERIFY2(differs.isEmpty(), qPrintable(differs));
-            }
-        if (calls == 2)
-            QVERIFY2(
-                QFile::exists(dir.filePath(QStringLiteral("cache/corvane-button/font-answers"))),
-                "the renderer kept no font answers to draw the second calls from");
+        for (const Reference &reference : std::as_const(m_references)) {
+            QStringList arguments{
+                QStringLiteral("--template"), QString::number(reference.templateIndex),
+                QStringLiteral("--text"),     reference.text,
+                QStringLiteral("--output"),   dir.filePath(reference.name)};
+            if (renderer == Renderer::SingleWithBuiltinFont)
+                arguments << QStringLiteral("--builtin-font");
+            QVERIFY(render(arguments));
+            const QString differs =
+                difference(readAll(dir.filePath(reference.name)), reference.name);
+            QVERIFY2(differs.isEmpty(), qPrintable(differs));
+        }
         return;
     }
     for (const Reference &reference : std::as_const(m_references)) {
