@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "informationoptions.h"
 #ifdef CORVANE_START_FONTCONFIG
 #include "backgroundstart.h"
 #include "fontconfigstart.h"
@@ -14,6 +15,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Answered before anything starts, so that they need no display.
+    if (const std::optional<int> status = corvane::answerInformationOption(argc, argv, stdout))
+        return *status;
 #ifdef CORVANE_START_FONTCONFIG
     // A thread's own malloc arena would keep what fontconfig frees there; the editor's few
     // threads allocate little, so they all share the program's one.
