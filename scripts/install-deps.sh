@@ -13,7 +13,7 @@ windows_packages=("${run_packages[@]}" qt6-base-dev-tools g++-mingw-w64-x86-64 l
 test_packages=("${windows_packages[@]}" cups printer-driver-cups-pdf poppler-utils
     xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev
     hyperfine desktop-file-utils libxcb-damage0-dev xclip dpkg-dev lintian appstream
-    fonts-dejavu-core)
+    fonts-dejavu-core mandoc)
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;

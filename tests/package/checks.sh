@@ -160,12 +160,16 @@ check_manpages() {
     page_options "$man/corvane-button.1.gz" | comm -23 - "$work/accepted" >"$work/unknown"
     [ ! -s "$work/unknown" ] || fail "corvane-button(1) mentions options it does not take: $(cat "$work/unknown")"
 
-    # corvane-button-editor takes no options of its own: its page lists none, and names only
-    # Qt's -platform, which the programs check below starts the editor with.
-    [ -z "$(page_option_entries "$man/corvane-button-editor.1.gz")" ] ||
-        fail "corvane-button-editor(1) lists options of its own"
-    diff -u <(echo -platform) <(page_options "$man/corvane-button-editor.1.gz") ||
-        fail "corvane-button-editor(1) mentions options beyond -platform"
+    # corvane-button-editor: the page lists exactly the options its --help shows, and names
+    # only Qt's -platform beside them, which the programs check below starts the editor with.
+    "$bin/corvane-button-editor" --help | grep '^  -' | sed -E 's/^  //; s/  .*//' |
+        grep -oE -- '--?[a-z][a-z-]*' | sort -u >"$work/editor-accepted"
+    [ -s "$work/editor-accepted" ] || fail "corvane-button-editor --help lists no options"
+    diff -u "$work/editor-accepted" <(page_option_entries "$man/corvane-button-editor.1.gz") ||
+        fail "corvane-button-editor(1) lists other options than corvane-button-editor --help"
+    diff -u <(echo -platform) <(page_options "$man/corvane-button-editor.1.gz" |
+        comm -23 - "$work/editor-accepted") ||
+        fail "corvane-button-editor(1) mentions options beyond its own and -platform"
 }
 
 check_programs() {
