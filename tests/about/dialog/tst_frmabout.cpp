@@ -370,6 +370,7 @@ void FrmAboutTest::blackCaptionsReadableOnAnyDesktop()
     frmAbout *dialog = openDialog();
     if (changedWhileOpen)
         QApplication::setPalette(desktopPalette(window, text));
+    QTRY_COMPARE(dialog->palette().color(QPalette::Window), window);
 
     // What is drawn: each caption's most common colour is its background, its darkest its ink.
     const QImage drawn = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
