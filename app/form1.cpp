@@ -166,9 +166,11 @@ void Form1::createControls()
         Picture2[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Picture2[i]->setPixmap(QPixmap::fromImage(templatePictures()[i]));
         Option1[i]->setAccessibleName(templateAccessibleName(i));
-        Picture2[i]->setAccessibleName(templateAccessibleName(i));
+        // The picture shows what its option button names: read once, as the button.
+        markAsDecoration(Picture2[i]);
     }
     Option1[kDefaultTemplate]->setChecked(true);
+    hideDecorationsFromScreenReaders(Frame1);
 
     Frame2 = new QGroupBox(QStringLiteral("文字(Max:5)"), client);
     Frame2->setObjectName(QStringLiteral("Frame2"));
