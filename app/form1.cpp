@@ -5,6 +5,7 @@
 #include "composer.h"
 #include "frmabout.h"
 #include "imagefile.h"
+#include "pixelpicture.h"
 #include "previewexport.h"
 #include "printmodule.h"
 #include "programicon.h"
@@ -157,7 +158,7 @@ void Form1::createControls()
         Option1[i]->setObjectName(QStringLiteral("Option1_%1").arg(i));
         Option1[i]->setGeometry(toPixels({kOptionLeft[column], top, kOptionWidth, kOptionHeight}));
 
-        Picture2[i] = new QLabel(Frame1);
+        Picture2[i] = new PixelPicture(Frame1);
         Picture2[i]->setObjectName(QStringLiteral("Picture2_%1").arg(i));
         Picture2[i]->setGeometry(
             toPixels({kPictureLeft[column], top, kPicture2Width, kPicture2Height}));
@@ -184,7 +185,7 @@ void Form1::createControls()
     Frame6 = new QGroupBox(QStringLiteral("出来上がり"), client);
     Frame6->setObjectName(QStringLiteral("Frame6"));
     Frame6->setGeometry(toPixels(kFrame6));
-    Picture1 = new QLabel(Frame6);
+    Picture1 = new PixelPicture(Frame6);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setGeometry(toPixels(kPicture1));
     Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
