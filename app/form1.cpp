@@ -115,7 +115,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent), m_picture1Image(makeButtonP
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     readStartImagesWithQtsOwnReader(*this);
-    setWindowIcon(QIcon(programIconPath()));
+    setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

@@ -120,6 +120,21 @@ check_metadata() {
         compare -metric AE "$work/expected-$size.png" "$icon" null: 2>"$work/ae" ||
             fail "$icon is not the design scaled by $((size / 32)): $(cat "$work/ae") pixels differ"
     done
+    # The smaller sizes have maps of their own: 22 is the 16 on a transparent frame, 48 the 24
+    # doubled.
+    local hicolor=$share/icons/hicolor
+    for size in 16 22 24 48; do
+        [ "$(identify -format '%wx%h' "$hicolor/${size}x${size}/apps/corvane-button-editor.png")" = \
+            "${size}x${size}" ] || fail "the ${size}x${size} icon has the wrong size"
+    done
+    convert "$hicolor/16x16/apps/corvane-button-editor.png" -bordercolor none -border 3 \
+        "PNG32:$work/expected-22.png"
+    convert "$hicolor/24x24/apps/corvane-button-editor.png" -sample 48x48 "PNG32:$work/expected-48.png"
+    for size in 22 48; do
+        compare -metric AE "$work/expected-$size.png" \
+            "$hicolor/${size}x${size}/apps/corvane-button-editor.png" null: 2>"$work/ae" ||
+            fail "the ${size}x${size} icon is not made from its map: $(cat "$work/ae") pixels differ"
+    done
 
     # Machine-readable copyright: every licence that a Files stanza names is given in full,
     # the embedded font's among them.
