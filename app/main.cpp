@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "informationoptions.h"
 
 #include <QApplication>
 #include <QFile>
@@ -9,6 +10,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Answered before anything starts, so that they need no display.
+    if (const std::optional<int> status = corvane::answerInformationOption(argc, argv, stdout))
+        return *status;
 #ifdef Q_OS_WIN
     // Windows' own font engine draws the button text with other pixels than FreeType, which
     // every other platform uses; with FreeType the saved button is the same byte for byte. A

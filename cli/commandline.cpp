@@ -209,6 +209,14 @@ QString writeFailureReason(const WriteFailure &failure)
         return QStringLiteral("what should hold it is not a folder");
     case WriteProblem::NoPermission:
         return QStringLiteral("permission denied");
+    case WriteProblem::NoSpace:
+        return QStringLiteral("no space left on the device");
+    case WriteProblem::ReadOnlyFileSystem:
+        return QStringLiteral("the file system is read-only");
+    case WriteProblem::NotAFile:
+        return QStringLiteral("the name is taken by something that is not a file, pipe or device");
+    case WriteProblem::NoReader:
+        return QStringLiteral("nothing is reading from the pipe");
     case WriteProblem::CannotEncode:
         return QStringLiteral("the image cannot be encoded");
     case WriteProblem::SystemError:

@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace corvane;
@@ -338,6 +340,13 @@ void CommandLineTest::unusableOutputIsAClearError_data()
     QTest::newRow("file is a folder")
         << QStringList{"--template", "1", "--text", "A", "--output", "@/folder"} << "@/folder"
         << "a folder has that name";
+    QTest::newRow("pipe nothing reads")
+        << QStringList{"--template", "1", "--text", "A", "--output", "@/pipe"} << "@/pipe"
+        << "nothing is reading from the pipe";
+    QTest::newRow("full device") << QStringList{"--template", "1",        "--text",
+                                                "A",          "--output", "@/full"}
+                                 << "@/full"
+                                 << "no space left on the device";
     QTest::newRow("missing folder")
         << QStringList{"--batch", "@/list.txt", "--output-dir", "@/none"} << "@/none"
         << "does not exist";
@@ -353,6 +362,12 @@ void CommandLineTest::unusableOutputIsAClearError()
     QFETCH(QString, reason);
     writeList(QStringLiteral("list.txt"), "1\tA\tlisted.bmp\n");
     QVERIFY(QDir().mkpath(path(QStringLiteral("folder"))));
+    // A pipe, and a full device of the test's own (1, 7 is /dev/full) where it may make one.
+    QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600), 0);
+    const bool device = ::mknod(QFile::encodeName(path(QStringLiteral("full"))).constData(),
+                                S_IFCHR | 0600, makedev(1, 7)) == 0;
+    if (!device && named.endsWith(QStringLiteral("/full")))
+        QSKIP("the test may not make device nodes here (only root may)");
     for (QString &argument : arguments)
         argument.replace(u'@', m_dir->path());
     named.replace(u'@', m_dir->path());
