@@ -192,16 +192,18 @@ check_manpages() {
 }
 
 check_programs() {
-    local build_renderer=$1 bin=$work/root/usr/bin
+    local build_renderer=$1 version=$2 bin=$work/root/usr/bin
     unpack
     # The packaged renderer draws the start-up button exactly as the build tree's does.
     "$bin/corvane-button" --template 11 --text ABCDE --output "$work/packaged.bmp"
     "$build_renderer" --template 11 --text ABCDE --output "$work/built.bmp"
     cmp "$work/built.bmp" "$work/packaged.bmp" || fail "the packaged renderer draws another button"
 
-    # The editor starts on the offscreen platform, chosen by Qt's option, and keeps running:
-    # it treats --help as no option of its own, so it does not print help and leave.
-    env -u QT_QPA_PLATFORM "$bin/corvane-button-editor" -platform offscreen --help \
+    # The packaged editor answers --version without a display and leaves.
+    [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/corvane-button-editor" --version)" = \
+        "corvane-button-editor $version" ] || fail "the packaged editor gives another version"
+    # The editor starts on the offscreen platform, chosen by Qt's option, and keeps running.
+    env -u QT_QPA_PLATFORM "$bin/corvane-button-editor" -platform offscreen \
         </dev/null >"$work/editor.log" 2>&1 &
     local editor=$!
     CORVANE_SERVICE_PIDS+=("$editor")
