@@ -195,9 +195,13 @@ check_programs() {
     "$build_renderer" --template 11 --text ABCDE --output "$work/built.bmp"
     cmp "$work/built.bmp" "$work/packaged.bmp" || fail "the packaged renderer draws another button"
 
-    # The editor starts on the offscreen platform, chosen by Qt's option, and keeps running:
-    # it treats --help as no option of its own, so it does not print help and leave.
-    env -u QT_QPA_PLATFORM "$bin/corvane-button-editor" -platform offscreen --help \
+    # The packaged editor answers --help without a display, and otherwise starts on the
+    # offscreen platform, chosen by Qt's option, and keeps running.
+    env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "$bin/corvane-button-editor" --help \
+        >"$work/editor-help.txt" || fail "the editor's --help failed"
+    grep -q '^使い方: corvane-button-editor' "$work/editor-help.txt" ||
+        fail "the editor's --help gave no usage"
+    env -u QT_QPA_PLATFORM "$bin/corvane-button-editor" -platform offscreen \
         </dev/null >"$work/editor.log" 2>&1 &
     local editor=$!
     CORVANE_SERVICE_PIDS+=("$editor")
