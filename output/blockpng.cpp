@@ -46,7 +46,7 @@ void appendChunk(QByteArray &out, const char type[4], QByteArrayView data)
 // tables small (larger ones cost more time here than they save bytes).
 QByteArray deflated(const QByteArray &data)
 {
-    constexpr qsizetype kSearched = 8 * 1024;
+    constexpr qsizetype kSearched = 16 * 1024;
     const bool small = data.size() <= kSearched;
     int windowBits = 9;
     while (windowBits < 15 && (qsizetype(1) << windowBits) < data.size() + 262)
