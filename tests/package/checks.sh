@@ -199,10 +199,14 @@ check_programs() {
     "$build_renderer" --template 11 --text ABCDE --output "$work/built.bmp"
     cmp "$work/built.bmp" "$work/packaged.bmp" || fail "the packaged renderer draws another button"
 
-    # The packaged editor answers --version without a display and leaves.
+    # The packaged editor answers --help and --version without a display and leaves.
+    env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "$bin/corvane-button-editor" --help \
+        >"$work/editor-help.txt" || fail "the editor's --help failed"
+    grep -q '^使い方: corvane-button-editor' "$work/editor-help.txt" ||
+        fail "the editor's --help gave no usage"
     [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/corvane-button-editor" --version)" = \
         "corvane-button-editor $version" ] || fail "the packaged editor gives another version"
-    # The editor starts on the offscreen platform, chosen by Qt's option, and keeps running.
+    # Otherwise it starts on the offscreen platform, chosen by Qt's option, and keeps running.
     env -u QT_QPA_PLATFORM "$bin/corvane-button-editor" -platform offscreen \
         </dev/null >"$work/editor.log" 2>&1 &
     local editor=$!
