@@ -200,7 +200,7 @@ void MainWindow::createControls()
 
 void MainWindow::setTabOrder()
 {
-    // The designer's TabIndex order, among the controls that take the focus.
+    // The order in which Tab visits the controls that take the focus.
     std::vector<QWidget *> order{m_templateButtons[0], m_textEdit,   m_refreshButton,
                                  m_saveButton,         m_quitButton, m_defaultTextButton,
                                  m_printButton};
@@ -257,9 +257,7 @@ void MainWindow::printButtonImage()
 
 void MainWindow::showAbout()
 {
-    // The program's one About dialog: loaded on first use and again after every close.
-    static QPointer<AboutDialog> about;
-    AboutDialog::showOrRaise(about, *this);
+    AboutDialog::showOrRaise(m_aboutDialog, *this);
 }
 
 void MainWindow::requestExit()

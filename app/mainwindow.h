@@ -5,6 +5,7 @@
 #include "templates.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 
@@ -17,6 +18,7 @@ class QRadioButton;
 
 namespace corvane {
 
+class AboutDialog;
 class PreviewExport;
 
 // The editor's one main window: the template chooser, the text box, the preview and the five
@@ -70,6 +72,9 @@ private:
     PictureBox m_buttonImage; // what m_preview shows; only composePreview draws on it
     SaveDialog m_saveDialog;
     PreviewExport *m_previewExport = nullptr; // owned by m_preview
+    // The program's one About dialog: it has no owner, so that it outlives a closed main
+    // window; loaded on first use and again after every close, which deletes it.
+    QPointer<AboutDialog> m_aboutDialog;
 };
 
 } // namespace corvane

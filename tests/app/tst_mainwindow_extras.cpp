@@ -357,13 +357,19 @@ void MainWindowExtrasTest::shortcutsPressTheirButtonsWhileTyping_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QKeyCombination>("key");
     QTest::addColumn<QString>("toolTip");
+    // The platform's key for the action, which the button takes where the platform has one.
+    QTest::addColumn<QKeySequence::StandardKey>("standard");
 
-    QTest::newRow("更新") << "refreshButton" << QKeyCombination(Qt::Key_F5) << "更新 (F5)";
-    QTest::newRow("出力") << "saveButton" << (Qt::CTRL | Qt::Key_S) << "出力 (Ctrl+S)";
-    QTest::newRow("終了") << "quitButton" << (Qt::CTRL | Qt::Key_Q) << "終了 (Ctrl+Q)";
+    const auto none = QKeySequence::UnknownKey;
+    QTest::newRow("更新") << "refreshButton" << QKeyCombination(Qt::Key_F5) << "更新 (F5)" << none;
+    QTest::newRow("出力") << "saveButton" << (Qt::CTRL | Qt::Key_S) << "出力 (Ctrl+S)"
+                          << QKeySequence::Save;
+    QTest::newRow("終了") << "quitButton" << (Qt::CTRL | Qt::Key_Q) << "終了 (Ctrl+Q)"
+                          << QKeySequence::Quit;
     QTest::newRow("デフォルト") << "defaultTextButton" << (Qt::CTRL | Qt::SHIFT | Qt::Key_D)
-                                << "デフォルト (Ctrl+Shift+D)";
-    QTest::newRow("印刷") << "printButton" << (Qt::CTRL | Qt::Key_P) << "印刷 (Ctrl+P)";
+                                << "デフォルト (Ctrl+Shift+D)" << none;
+    QTest::newRow("印刷") << "printButton" << (Qt::CTRL | Qt::Key_P) << "印刷 (Ctrl+P)"
+                          << QKeySequence::Print;
 }
 
 void MainWindowExtrasTest::shortcutsPressTheirButtonsWhileTyping()
@@ -371,6 +377,7 @@ void MainWindowExtrasTest::shortcutsPressTheirButtonsWhileTyping()
     QFETCH(QString, button);
     QFETCH(QKeyCombination, key);
     QFETCH(QString, toolTip);
+    QFETCH(QKeySequence::StandardKey, standard);
 
     auto *text = control<QLineEdit>("textEdit");
     // The probe sees the text box's own keys.
@@ -379,6 +386,8 @@ void MainWindowExtrasTest::shortcutsPressTheirButtonsWhileTyping()
 
     auto *pressed = control<QPushButton>(qPrintable(button));
     QCOMPARE(pressed->toolTip(), toolTip);
+    if (standard != QKeySequence::UnknownKey && !QKeySequence(standard).isEmpty())
+        QCOMPARE(pressed->shortcut(), QKeySequence(standard));
     std::vector<std::unique_ptr<QSignalSpy>> clicks;
     for (const QString &name : kCommandButtons)
         clicks.push_back(std::make_unique<QSignalSpy>(control<QPushButton>(qPrintable(name)),
