@@ -19,7 +19,8 @@ declare -A CONTROL_AT=(
     [quit]="259 256"        # 終了
     [version]="20 -10"      # バージョン, the menu bar's one item
 )
-# The preview's top left corner in the client area, where a screenshot shows the button.
+# The preview's top left corner in the client area, where a screenshot shows the button: it
+# sits at 16, 24 in its frame 出来上がり, which sits at 248, 32 in the client area.
 PREVIEW_AT="264 56"
 
 # use_test_display: the test run's X server, or one of the test's own in $work.

@@ -9,7 +9,7 @@ using corvane::PrintModule;
 
 // The printing module is loaded at the first 印刷; what the editor gets when it is there, and
 // when it is missing or broken.
-class TestPrintModule : public QObject {
+class PrintModuleTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -32,14 +32,14 @@ const QImage kImage = [] {
 
 } // namespace
 
-void TestPrintModule::initTestCase()
+void PrintModuleTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     // No print server to reach: the module's own answer, and no page sent anywhere.
     qputenv("CUPS_SERVER", QFile::encodeName(m_dir.filePath(QStringLiteral("no-cups.sock"))));
 }
 
-void TestPrintModule::printsThroughTheFirstModuleFound()
+void PrintModuleTest::printsThroughTheFirstModuleFound()
 {
     PrintModule module(
         {m_dir.filePath(QStringLiteral("absent.so")), QStringLiteral(CORVANE_PRINT_MODULE)});
@@ -53,7 +53,7 @@ void TestPrintModule::printsThroughTheFirstModuleFound()
     QVERIFY(!module.printImage(kImage, nullptr));
 }
 
-void TestPrintModule::unusableModuleFailsWithItsName_data()
+void PrintModuleTest::unusableModuleFailsWithItsName_data()
 {
     QTest::addColumn<bool>("present");     // whether a file lies where the module is looked for
     QTest::addColumn<QString>("copyOf");   // that file is a copy of this one, or else
@@ -70,7 +70,7 @@ void TestPrintModule::unusableModuleFailsWithItsName_data()
         << true << QStringLiteral(CORVANE_NOT_A_PRINT_MODULE) << QByteArray() << unloadable;
 }
 
-void TestPrintModule::unusableModuleFailsWithItsName()
+void PrintModuleTest::unusableModuleFailsWithItsName()
 {
     QFETCH(bool, present);
     QFETCH(QString, copyOf);
@@ -108,5 +108,5 @@ void TestPrintModule::unusableModuleFailsWithItsName()
     QVERIFY(!module.printImage(kImage, nullptr));
 }
 
-QTEST_MAIN(TestPrintModule)
+QTEST_MAIN(PrintModuleTest)
 #include "tst_printmodule.moc"
