@@ -79,7 +79,7 @@ about=$(wait_for_windows "$editor_pid" '^Corvane Button Editorのﾊﾞｰｼﾞ
     fail "バージョン did not open the About dialog"
 [ "$(wc -l <<<"$about")" -eq 1 ] || fail "more than one About dialog"
 eval "$(xdotool getwindowgeometry --shell "$about")"
-# The dialog's frame is 3 pixels wide; cmdSysInfo stands at 8, 96 and is 52 x 31.
+# The dialog's frame is 3 pixels wide; ｼｽﾃﾑ情報 stands at 8, 96 and is 52 x 31.
 sysinfo_x=$((X + 3 + 34)) sysinfo_y=$((Y + HEIGHT - 3 - 219 + 111))
 press_sysinfo() { xdotool mousemove "$sysinfo_x" "$sysinfo_y" click 1; }
 
