@@ -1,4 +1,5 @@
 #include "savedialog.h"
+#include "testfiles.h"
 
 #include <QtTest>
 
@@ -42,11 +43,7 @@ bool touch(const QString &path, const QByteArray &bytes = {})
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::readAll;
 
 // Every entry under `path`, with the contents of its files.
 QStringList tree(const QString &path)
