@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
     // Answered before anything starts, so that they need no display.
     if (const std::optional<int> status = corvane::answerInformationOption(argc, argv, stdout))
         return *status;
-#ifdef Q_OS_WIN
+#ifdef CORVANE_PLATFORM_WINDOWS
     // Windows' own font engine draws the button text with other pixels than FreeType, which
     // every other platform uses; with FreeType the saved button is the same byte for byte. A
     // platform the user chose still wins.
@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
 
     // Captions are Japanese, half-width katakana included; IPA P Gothic shows them all.
     QFont captions = QApplication::font();
-#ifdef Q_OS_WIN
+#ifdef CORVANE_PLATFORM_WINDOWS
     // A Windows without Japanese fonts has IPA P Gothic from the program's folder; one that
     // has ＭＳ Ｐゴシック uses that. The font engine would open the file by an 8-bit name,
     // which a folder outside the ANSI code page does not have; QFile reads any path.

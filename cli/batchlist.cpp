@@ -16,7 +16,7 @@ QString fileNameProblem(const QString &name)
         return QStringLiteral("the file name is empty");
     if (name == u"." || name == u"..")
         return QStringLiteral("%1 is not a file name").arg(quoteField(name));
-#ifdef Q_OS_WIN
+#ifdef CORVANE_PLATFORM_WINDOWS
     // Names that Windows would take for a device or a stream, or change, get words of their
     // own before the system's misleading ones; a drive's colon is left to the check below.
     if (!name.contains(u'/') && !name.contains(u'\\')) {

@@ -31,7 +31,7 @@ struct BatchEntry {
 
 // The characters a file name may not hold, since each would lead out of the output folder:
 // the folder separator, and on Windows also the backslash and the drive's colon.
-#ifdef Q_OS_WIN
+#ifdef CORVANE_PLATFORM_WINDOWS
 inline const QString kNameLeadOut = QStringLiteral("/\\:");
 #else
 inline const QString kNameLeadOut = QStringLiteral("/");

@@ -20,7 +20,7 @@
 
 #include <cerrno>
 #include <optional>
-#ifdef Q_OS_WIN
+#ifdef CORVANE_PLATFORM_WINDOWS
 #include <fcntl.h>
 #include <io.h>
 #endif
@@ -83,7 +83,7 @@ const QString kDescription = QStringLiteral(
     "written (each is reported, the others are still written) or DIR cannot be used;\n"
     "2 for bad options or values, and then nothing is written. %8");
 
-#ifdef Q_OS_WIN
+#ifdef CORVANE_PLATFORM_WINDOWS
 const QString kStopping = QStringLiteral("Ctrl+C, Ctrl+Break and\n"
                                          "closing the console stop a batch between two files, and "
                                          "the program ends as Ctrl+C\nends it.");
@@ -403,7 +403,7 @@ int Runner::runSingle(const QCommandLineParser &parser, const RenderOptions &opt
     const QString path = parser.value(m_options.output);
     if (path.isEmpty())
         return usageError(QStringLiteral("the output file name is empty"));
-#ifdef Q_OS_WIN
+#ifdef CORVANE_PLATFORM_WINDOWS
     if (const QString problem = windowsPathNameProblem(path); !problem.isEmpty())
         return usageError(problem);
 #endif
@@ -445,7 +445,7 @@ int Runner::writeToStandardOutput(int index, const QString &text, const RenderOp
 {
     // Nothing is left behind when a stop signal comes during a write to a pipe.
     letStopSignalsEndTheProgram();
-#ifdef Q_OS_WIN
+#ifdef CORVANE_PLATFORM_WINDOWS
     // The button goes out as bytes, with no line ends turned into CR LF.
     if (m_io.standardOutput >= 0)
         _setmode(m_io.standardOutput, _O_BINARY);

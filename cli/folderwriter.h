@@ -36,7 +36,7 @@ public:
 private:
     QString m_folder;
     QString m_problem;
-#ifdef _WIN32
+#ifdef CORVANE_PLATFORM_WINDOWS
     QString m_windowsFolder;
 #else
     // A new hidden file in the folder, open for writing; its name in `name`. -1 with errno.

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
-#ifdef Q_OS_WIN
+#ifdef CORVANE_PLATFORM_WINDOWS
 #include <io.h>
 #endif
 
@@ -26,7 +26,7 @@ void dropQtMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 // so that no file the program opens later can be mistaken for it.
 bool wasClosed(int fd)
 {
-#ifdef Q_OS_WIN
+#ifdef CORVANE_PLATFORM_WINDOWS
     if (_get_osfhandle(fd) < 0)
         return true;
     // The list comes in as bytes, never with line ends or Ctrl+Z turned into text.

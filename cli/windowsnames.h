@@ -25,7 +25,7 @@ QString windowsFoldedName(const QString &name);
 // elsewhere the name itself.
 inline QString sameFileKey(const QString &name)
 {
-#ifdef Q_OS_WIN
+#ifdef CORVANE_PLATFORM_WINDOWS
     return windowsFoldedName(name);
 #else
     return name;

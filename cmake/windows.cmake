@@ -5,9 +5,7 @@
 
 set_target_properties(corvane-button-editor PROPERTIES WIN32_EXECUTABLE ON)
 foreach(program IN ITEMS corvane-button-editor corvane-button)
-    if(TARGET ${program})
-        target_sources(${program} PRIVATE $<TARGET_OBJECTS:${program}_resources>)
-    endif()
+    target_sources(${program} PRIVATE $<TARGET_OBJECTS:${program}_resources>)
 endforeach()
 
 # The libraries and plugins go in without their symbol tables, which only debuggers read

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#ifndef _WIN32
+#ifndef CORVANE_PLATFORM_WINDOWS
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@ namespace {
 
 bool onReadOnlyFileSystem(const QString &folder)
 {
-#ifdef _WIN32
+#ifdef CORVANE_PLATFORM_WINDOWS
     Q_UNUSED(folder);
     return false;
 #else
@@ -52,7 +52,7 @@ WriteFailure failureFor(const QString &path, const QString &systemReason, bool d
     return {problem, systemReason};
 }
 
-#ifndef _WIN32
+#ifndef CORVANE_PLATFORM_WINDOWS
 WriteFailure failureForError(int error)
 {
     switch (error) {
@@ -172,7 +172,7 @@ std::optional<WriteFailure> replaceFile(const QString &path, const QByteArray &b
 {
     if (path.isEmpty() || QFileInfo(path).isDir())
         return failureFor(path, QString());
-#ifndef _WIN32
+#ifndef CORVANE_PLATFORM_WINDOWS
     // What the name leads to, through symbolic links as the file written will be.
     struct stat old {};
     const bool exists = ::stat(QFile::encodeName(path).constData(), &old) == 0;
@@ -185,7 +185,7 @@ std::optional<WriteFailure> replaceFile(const QString &path, const QByteArray &b
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return failureFor(path, file.errorString());
-#ifndef _WIN32
+#ifndef CORVANE_PLATFORM_WINDOWS
     if (exists && !takeOwnerAndMode(int(file.handle()), old)) {
         const WriteFailure failure = failureForError(errno);
         file.cancelWriting();

@@ -24,7 +24,7 @@ void keepNoSettings()
     });
 }
 
-#ifdef Q_OS_WIN
+#ifdef CORVANE_PLATFORM_WINDOWS
 // On Windows the dialog's settings are in the registry, where no path leads them elsewhere,
 // under the key that every Qt program's dialog shares. For as long as a dialog lives, what
 // other programs left there is put aside, so that it reads nothing; then what the dialog
@@ -119,7 +119,7 @@ void SaveDialog::configureSaveDialog(QFileDialog &dialog) const
 
 std::optional<QString> SaveDialog::runSaveDialog(QWidget *owner) const
 {
-#ifdef Q_OS_WIN
+#ifdef CORVANE_PLATFORM_WINDOWS
     const RegistrySettingsAside aside; // outlives the dialog, which writes when it goes
 #endif
     QFileDialog dialog(owner);

@@ -5,7 +5,7 @@
 set(CORVANE_PACKAGE_NAME corvane-button-editor)
 
 # Debian wants its copyright and changelog beside every package's documentation.
-if(UNIX AND NOT APPLE)
+if(CORVANE_PLATFORM STREQUAL "linux")
     set(CORVANE_PACKAGE_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${CORVANE_PACKAGE_NAME})
     find_program(CORVANE_GZIP gzip REQUIRED)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in
@@ -62,9 +62,9 @@ function(corvane_nsis_template)
     set(CMAKE_MODULE_PATH ${folder} ${CMAKE_MODULE_PATH} PARENT_SCOPE)
 endfunction()
 
-if(UNIX AND NOT APPLE)
+if(CORVANE_PLATFORM STREQUAL "linux")
     set(CPACK_GENERATOR DEB)
-elseif(WIN32)
+elseif(CORVANE_PLATFORM STREQUAL "windows")
     # The install folder as it stands, zipped and as an installer with an uninstaller.
     set(CPACK_GENERATOR ZIP NSIS)
     set(CPACK_PACKAGE_INSTALL_DIRECTORY "Corvane Button Editor")

@@ -11,8 +11,12 @@ jobs=$(nproc)
 bash scripts/install-deps.sh test
 
 # Tests and benchmarks on explicitly: the run command configures the same folder without them.
+# Every test group is asked for, so that a missing tool stops the run instead of leaving its
+# tests out.
+test_groups=(-DCORVANE_RESOURCE_TESTS=ON -DCORVANE_INSTALL_TESTS=ON -DCORVANE_WINE_TESTS=ON
+    -DCORVANE_PACKAGE_TESTS=ON -DCORVANE_MANPAGE_TESTS=ON)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-    -DCORVANE_BENCHMARKS=ON >/dev/null
+    -DCORVANE_BENCHMARKS=ON "${test_groups[@]}" >/dev/null
 cmake --build build/release -j "$jobs"
 
 source scripts/services.sh
@@ -33,7 +37,7 @@ bash scripts/windows-build.sh build/release
 ctest --test-dir build/windows --output-on-failure
 
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON \
-    -DCORVANE_BENCHMARKS=OFF >/dev/null
+    -DCORVANE_BENCHMARKS=OFF "${test_groups[@]}" >/dev/null
 cmake --build build/sanitize -j "$jobs"
 # strict_string_checks is left off: libxkbcommon legitimately reads unterminated strings.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

@@ -2,14 +2,16 @@
 
 #include "iconvcodepage.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QString>
-
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace corvane {
 
@@ -135,7 +137,28 @@ public:
         if (path.empty() || path.find('\0') != std::string::npos)
             return false;
         // One program and no arguments, never a shell, so the value cannot add a command.
-        return QProcess::startDetached(QFile::decodeName(path.c_str()), {});
+        // glibc's posix_spawn reports a program that could not be executed, so a missing or
+        // unexecutable file is refused here. The tool gets a session of its own, so that it
+        // outlives the dialog's terminal.
+        posix_spawnattr_t attributes;
+        if (posix_spawnattr_init(&attributes) != 0)
+            return false;
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        std::string program = path;
+        char *argv[] = {program.data(), nullptr};
+        pid_t child = 0;
+        const int error = posix_spawn(&child, program.c_str(), nullptr, &attributes, argv, environ);
+        posix_spawnattr_destroy(&attributes);
+        if (error != 0)
+            return false;
+        // The tool runs as long as it likes; a thread of its own collects its exit status,
+        // so that it leaves no zombie behind while the editor runs.
+        std::thread([child] {
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+        return true;
     }
 
     void showMessage(const std::string &message) override

@@ -4,7 +4,7 @@ namespace corvane::cli {
 
 // Before the QGuiApplication: the platform the renderer starts on unless the user chose one.
 // On Linux that is its built-in one, and then Qt reads no plugin folder at all (BMP and PNG
-// are part of Qt Gui); elsewhere it is Qt's offscreen platform.
+// are part of Qt Gui); on Windows it is Qt's offscreen platform.
 void selectRenderPlatform();
 
 // Before anything asks for fonts, when the text is to be drawn in a font the program brings:

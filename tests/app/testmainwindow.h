@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 
+#include "testfiles.h"
 #include <optional>
 
 // MainWindow with its exit and its message boxes observed instead of acted on, and a chooser that
@@ -59,11 +60,7 @@ inline QImage rgb32(const QImage &image)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-inline QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using corvane::test::readAll;
 
 inline bool writeAll(const QString &path, const QByteArray &bytes)
 {

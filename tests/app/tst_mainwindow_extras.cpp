@@ -1,4 +1,5 @@
 #include "composer.h"
+#include "modaldriver.h"
 #include "previewexport.h"
 #include "testmainwindow.h"
 
@@ -199,6 +200,9 @@ void MainWindowExtrasTest::menuOpensFromMouseAndKeys()
         QVERIFY(onScreen.contains(menu->pos()));
         menu->close();
     } else {
+        // No event marks a menu that does not open. One opens from the event that the key or
+        // the click sends, which QTest delivers at once; the wait lets events posted on the
+        // way through as well.
         QTest::qWait(50);
         QVERIFY(!menu->isVisible());
     }
@@ -272,10 +276,9 @@ void MainWindowExtrasTest::pngDialogHasItsOwnNameAndATransparencyCheck()
     QList<Step> steps{{false, true, first}, {true, false, QString()}, {true, true, QString()}};
     QStringList problems;
     QStringList initialNames;
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || steps.isEmpty() || dialog->property("driven").toBool())
+    test::ModalDriver<QFileDialog> driver([&](QFileDialog &driven) {
+        QFileDialog *dialog = &driven;
+        if (steps.isEmpty() || dialog->property("driven").toBool())
             return;
         dialog->setProperty("driven", true);
         const Step step = steps.takeFirst();
@@ -297,7 +300,6 @@ void MainWindowExtrasTest::pngDialogHasItsOwnNameAndATransparencyCheck()
         QMetaObject::invokeMethod(
             edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); }, Qt::QueuedConnection);
     });
-    driver.start(50);
 
     preview().saveAction()->trigger();
     QCOMPARE(problems, QStringList());
@@ -400,6 +402,9 @@ void MainWindowExtrasTest::shortcutsPressTheirButtonsWhileTyping()
     text->setCursorPosition(1);
     QTest::keyClick(text, key.key(), key.keyboardModifiers());
     QTRY_COMPARE(clicks[index]->count(), 1);
+    // No event marks a click that does not come. A button's shortcut clicks it as an animated
+    // click, 100 ms after the key; another button that the key reached would have been clicked
+    // by the same time, so twice that delay after the first click is enough.
     QTest::qWait(200);
     for (qsizetype i = 0; i < kCommandButtons.size(); ++i)
         QCOMPARE(clicks[i]->count(), i == index ? 1 : 0);

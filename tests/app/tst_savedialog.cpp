@@ -1,4 +1,6 @@
+#include "modaldriver.h"
 #include "savedialog.h"
+#include "testfiles.h"
 
 #include <QtTest>
 
@@ -42,11 +44,7 @@ bool touch(const QString &path, const QByteArray &bytes = {})
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::readAll;
 
 // Every entry under `path`, with the contents of its files.
 QStringList tree(const QString &path)
@@ -61,22 +59,6 @@ QStringList tree(const QString &path)
     entries.sort();
     return entries;
 }
-
-// Calls `step` with the modal save dialog each time the event loop runs inside it.
-class ModalDriver {
-public:
-    explicit ModalDriver(std::function<void(QFileDialog &)> step)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [step = std::move(step)] {
-            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
-                step(*dialog);
-        });
-        m_timer.start(50);
-    }
-
-private:
-    QTimer m_timer;
-};
 
 } // namespace
 
@@ -194,9 +176,8 @@ void SaveDialogTest::realDialogReturnsTheTypedNameWithoutQuestion()
     // dialog cancelled.
     bool typed = false;
     QStringList questions;
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
+    test::ModalDriver<> driver([&](QWidget &active) {
+        QWidget *modal = &active;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             questions << box->text();
             box->done(QMessageBox::No);
@@ -220,7 +201,6 @@ void SaveDialogTest::realDialogReturnsTheTypedNameWithoutQuestion()
             typed = true;
         }
     });
-    driver.start(50);
 
     const bool chosen = common.showSave(&owner);
     QCOMPARE(questions, QStringList());
@@ -267,7 +247,7 @@ void SaveDialogTest::dialogBlocksItsOwnerOnly()
 
     // Input goes through the window system's path, where a modal window blocks it.
     bool tried = false;
-    ModalDriver driver([&](QFileDialog &dialog) {
+    test::ModalDriver<QFileDialog> driver([&](QFileDialog &dialog) {
         if (!tried) {
             tried = true;
             QCOMPARE(dialog.windowModality(), Qt::WindowModal);
@@ -315,7 +295,7 @@ void SaveDialogTest::dialogKeepsNoSettings()
     SaveDialog common;
     common.setFilter(QStringLiteral("ビットマップ (*.BMP)|*.bmp|"));
     QStringList folders; // where each showing started, and the folders in its history
-    ModalDriver driver([&](QFileDialog &dialog) {
+    test::ModalDriver<QFileDialog> driver([&](QFileDialog &dialog) {
         folders << dialog.directory().path() << dialog.history();
         auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (!edit) {

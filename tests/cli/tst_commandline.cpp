@@ -2,6 +2,7 @@
 #include "composer.h"
 #include "imagefile.h"
 #include "templates.h"
+#include "testfiles.h"
 
 #include <QtTest>
 
@@ -99,11 +100,7 @@ QByteArray editorExport(int index, const QString &text, const QString &path)
     return file.readAll();
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::readAll;
 
 } // namespace
 

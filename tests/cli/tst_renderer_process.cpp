@@ -2,6 +2,7 @@
 #include "imageformat.h"
 #include "lcarsfontconfig.h"
 #include "processrun.h"
+#include "testfiles.h"
 
 #include <QtTest>
 
@@ -66,11 +67,7 @@ private:
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::readAll;
 
 void writeAll(const QString &path, const QByteArray &bytes)
 {

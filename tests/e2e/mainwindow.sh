@@ -10,34 +10,15 @@ set -euo pipefail
 editor=$1
 expected_tool=$2
 work=$(mktemp -d)
-pids=()
+source "$(dirname "$0")/../lib/editor.sh"
 
 cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_services
     [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
-fail() {
-    import -window root "$work/fail.png" 2>/dev/null || true
-    echo "FAIL: $*" >&2
-    [ -f "$work/editor.log" ] && sed 's/^/editor: /' "$work/editor.log" >&2
-    exit 1
-}
-
-source "$(dirname "$0")/../../scripts/xvfb.sh"
-if [ -n "${CORVANE_TEST_DISPLAY:-}" ]; then
-    export DISPLAY=$CORVANE_TEST_DISPLAY
-else
-    # No shared X server: start one of our own.
-    start_private_xvfb "$work" || fail "no X server"
-    pids+=("$XVFB_PID")
-fi
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+use_test_display
 
 # A fresh user, whose home must still be empty when the program ends.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
@@ -46,7 +27,7 @@ mkdir "$work/out" && cd "$work/out"
 
 QT_QPA_PLATFORM=xcb "$editor" </dev/null >"$work/editor.log" 2>&1 &
 editor_pid=$!
-pids+=("$editor_pid")
+CORVANE_SERVICE_PIDS+=("$editor_pid")
 
 find_window() { # title: the editor's visible window of that title, waited for
     local ids
@@ -60,15 +41,14 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$X" -eq 187 ] && [ $((Y + HEIGHT)) -eq 426 ] && [ "$WIDTH" -eq 363 ] ||
     fail "window at $X,$Y size ${WIDTH}x$HEIGHT"
 
-cx=187 cy=140
-click() { xdotool mousemove $((cx + $1)) $((cy + $2)) click 1; }
+client_area_at 187 140
 
-click 24 107          # the option of template 3
-click 288 160         # the text box
+press template3
+press text
 xdotool key ctrl+a
 xdotool type --delay 30 'NCC'
-click 51 208          # 更新
-click 155 208         # 出力
+press refresh
+press save
 
 dialog=$(find_window '^名前を付けて保存$') || fail "the save dialog did not appear"
 xdotool windowfocus --sync "$dialog"
@@ -85,11 +65,11 @@ ls -A "$work/out" >"$work/written"
 cmp "$work/expected.bmp" "$work/out/button" || fail "the file differs from the composed button"
 [ "$(stat -c %s "$work/out/button")" -eq 4838 ] || fail "the file is not 4838 bytes long"
 
-# The preview sits at 16, 24 in its frame 出来上がり, which sits at 248, 32 in the client area.
 shown=false
+read -r preview_x preview_y < <(preview_on_screen)
 for _ in $(seq 10); do
     import -window root "$work/shot.png"
-    if "$expected_tool" compare 3 NCC "$work/shot.png" $((cx + 264)) $((cy + 56)) 2>"$work/compare.log"; then
+    if "$expected_tool" compare 3 NCC "$work/shot.png" "$preview_x" "$preview_y" 2>"$work/compare.log"; then
         shown=true
         break
     fi
@@ -99,7 +79,7 @@ $shown || fail "the preview on screen differs from the composed button: $(cat "$
 
 # The preview's menu, opened with a right click, copies the image: its first item. The
 # clipboard then offers it as PNG, the composed button pixel for pixel.
-click 298 67           # the preview
+press preview
 xdotool click 3
 menu_open=false
 for _ in $(seq 50); do
@@ -119,12 +99,7 @@ for _ in $(seq 50); do
 done
 $copied || fail "the clipboard does not hold the composed button: $(cat "$work/compare.log")"
 
-click 259 256          # 終了
-for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$editor_pid" 2>/dev/null && fail "終了 did not end the program"
-status=0
-wait "$editor_pid" || status=$?
-[ "$status" -eq 0 ] || fail "the editor ended with status $status"
+quit_editor
 # A run keeps nothing: the saved file is all it leaves behind.
 left=$(cd "$HOME" && find . -mindepth 1)
 [ -z "$left" ] || fail "the run left files in its home: $(xargs <<<"$left")"

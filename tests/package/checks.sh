@@ -15,8 +15,8 @@ check=$1
 deb_dir=$2
 shift 2
 work=$(mktemp -d)
-# The helpers that start an X server and stop what was started.
-source "$(dirname "$0")/../../scripts/services.sh"
+# The helpers that choose an X server and stop what was started.
+source "$(dirname "$0")/../lib/editor.sh"
 trap 'stop_services; rm -rf "$work"' EXIT
 
 fail() {
@@ -206,26 +206,29 @@ check_programs() {
         fail "the editor's --help gave no usage"
     [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/corvane-button-editor" --version)" = \
         "corvane-button-editor $version" ] || fail "the packaged editor gives another version"
-    # Otherwise it starts on the offscreen platform, chosen by Qt's option, and keeps running.
-    env -u QT_QPA_PLATFORM "$bin/corvane-button-editor" -platform offscreen \
-        </dev/null >"$work/editor.log" 2>&1 &
+    # Otherwise the editor starts on the offscreen platform, chosen by Qt's option, paints its main
+    # window (Qt's painting log says so) and is still running after that.
+    env -u QT_QPA_PLATFORM QT_LOGGING_RULES='qt.widgets.painting=true' \
+        "$bin/corvane-button-editor" -platform offscreen </dev/null >"$work/editor.log" 2>&1 &
     local editor=$!
     CORVANE_SERVICE_PIDS+=("$editor")
-    sleep 3
+    local painted=false
+    # A busy two-core machine may take seconds to start it.
+    for _ in $(seq 300); do
+        grep -q 'Painting and flushing dirty top level' "$work/editor.log" && painted=true && break
+        kill -0 "$editor" 2>/dev/null || break
+        sleep 0.1
+    done
+    $painted || { cat "$work/editor.log" >&2; fail "the editor painted no window"; }
     kill -0 "$editor" 2>/dev/null || { cat "$work/editor.log" >&2; fail "the editor did not stay up"; }
-    ! grep -qi 'usage\|could not\|cannot' "$work/editor.log" ||
+    ! grep -v '^qt\.widgets\.painting:' "$work/editor.log" | grep -qi 'usage\|could not\|cannot' ||
         { cat "$work/editor.log" >&2; fail "the editor complained at start"; }
 }
 
 check_title() {
     local bin=$work/root/usr/bin
     unpack
-    if [ -n "${CORVANE_TEST_DISPLAY:-}" ]; then
-        export DISPLAY=$CORVANE_TEST_DISPLAY
-    else
-        start_private_xvfb "$work" || fail "no X server"
-        CORVANE_SERVICE_PIDS+=("$XVFB_PID")
-    fi
+    use_test_display
     QT_QPA_PLATFORM=xcb "$bin/corvane-button-editor" </dev/null >"$work/editor.log" 2>&1 &
     local editor=$!
     CORVANE_SERVICE_PIDS+=("$editor")

@@ -1,6 +1,7 @@
 #include "composer.h"
 #include "imageformat.h"
 #include "processrun.h"
+#include "testfiles.h"
 
 #include <QFontDatabase>
 #include <QtTest>
@@ -35,11 +36,7 @@ namespace {
 
 const QString kFolder = QStringLiteral(CORVANE_REFERENCE_DIR);
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using corvane::test::readAll;
 
 // Empty when `actual` holds the bytes of the reference `name`; otherwise how it differs.
 QString difference(const QByteArray &actual, const QString &name)

@@ -14,13 +14,14 @@ location='HKLM\SOFTWARE\Microsoft\Shared Tools Location'
 wine64 reg delete "$msinfo" /v PATH /f </dev/null >/dev/null 2>&1 || true
 wine64 reg delete "$location" /f </dev/null >/dev/null 2>&1 || true
 
-# shown INDEX TEXT: the preview on screen holds what the composer makes of them. It
-# sits at 16, 24 in its frame 出来上がり, which sits at 248, 32 in the client area.
+# shown INDEX TEXT: the preview on screen holds what the composer makes of them.
 shown() {
+    local x y
+    read -r x y < <(preview_on_screen)
     for _ in $(seq 10); do
         import -window root "$work/shot.png"
-        "$expected_tool" compare "$1" "$2" "$work/shot.png" $((cx + 264)) $((cy + 56)) \
-            2>"$work/compare.log" && return 0
+        "$expected_tool" compare "$1" "$2" "$work/shot.png" "$x" "$y" 2>"$work/compare.log" &&
+            return 0
         sleep 0.3
     done
     return 1
@@ -29,11 +30,11 @@ shown() {
 start_editor "$stage/bin/corvane-button-editor.exe"
 shown 11 ABCDE || fail "the start-up preview differs from the composed button: $(tail -n 1 "$work/compare.log")"
 
-click 24 107 # the option of template 3
-click 288 160 # the text box
+press template3
+press text
 xdotool key ctrl+a
 xdotool type --delay 30 'NCC'
-click 51 208 # 更新
+press refresh
 shown 3 NCC || fail "the preview after 更新 differs: $(tail -n 1 "$work/compare.log")"
 
 # registry NAME: the live registry's two trees as text, to hold against each other.
@@ -54,7 +55,7 @@ registry before-save
 grep -q '^"lastVisited"="file:///C:/users"$' "$work/before-save-HKCU.txt" ||
     fail "the other program's dialog settings were not put in place"
 
-click 155 208 # 出力
+press save
 dialog=$(wait_for_windows "$editor_pid" '^名前を付けて保存$' | head -n 1) ||
     fail "the save dialog did not appear"
 xdotool windowfocus --sync "$dialog"
@@ -73,7 +74,7 @@ for root in HKCU HKLM; do
         fail "the save changed the registry ($root): $(grep '^[<>]' <<<"$changes" | head -n 8 | xargs)"
 done
 
-click 20 -10 # バージョン, on the menu bar
+press version
 about=$(wait_for_windows "$editor_pid" '^Corvane Button Editorのﾊﾞｰｼﾞｮﾝ情報$') ||
     fail "バージョン did not open the About dialog"
 [ "$(wc -l <<<"$about")" -eq 1 ] || fail "more than one About dialog"
@@ -105,8 +106,10 @@ wine64 reg add "$msinfo" /v PATH /t REG_SZ /d "$(windows_path "$work/msinfo tool
 press_sysinfo
 for _ in $(seq 100); do [ -s "$work/msinfo tools/started.txt" ] && break; sleep 0.1; done
 [ -s "$work/msinfo tools/started.txt" ] || fail "ｼｽﾃﾑ情報 did not start the tool the registry names"
+# No event marks a message box that never comes: the launcher would show one as soon as the
+# start returned, which half a second after the tool's own mark leaves time for.
 sleep 0.5
 [ "$(message_boxes)" -eq 1 ] || fail "starting the tool showed a message box as well"
 
-end_with_quit
+quit_editor
 echo PASS

@@ -12,23 +12,34 @@ export LC_ALL=C.UTF-8
 
 # captions NAME: the five buttons, 更新 to 終了, as an image. They are taken from the
 # window's lower edge: without Wine's fonts its title and menu bars are of other heights.
+# Taken once the window has painted them: when two shots a moment apart agree and show more
+# than one colour.
 captions() {
     eval "$(xdotool getwindowgeometry --shell "$main")"
-    import -window root "$work/screen.png"
-    convert "$work/screen.png" -crop "320x104+$((X + 4))+$((Y + HEIGHT - 108))" +repage "$work/$1.png"
+    local shot previous=
+    for shot in $(seq 50); do
+        import -window root "$work/screen.png"
+        convert "$work/screen.png" -crop "320x104+$((X + 4))+$((Y + HEIGHT - 108))" +repage \
+            "$work/$1-$shot.png"
+        if [ -n "$previous" ] && [ "$(convert "$work/$1-$shot.png" -format '%k' info:)" -gt 1 ] &&
+            compare -metric AE "$previous" "$work/$1-$shot.png" null: 2>/dev/null; then
+            mv "$work/$1-$shot.png" "$work/$1.png"
+            return 0
+        fi
+        previous=$work/$1-$shot.png
+        sleep 0.1
+    done
+    fail "the captions ($1) did not settle"
 }
 
 # quit: ends the editor by 終了's shortcut, which needs no position.
 quit() {
     xdotool windowfocus --sync "$main" key ctrl+q
-    for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$editor_pid" 2>/dev/null && fail "Ctrl+Q did not end the program"
-    wait "$editor_pid" || fail "the editor ended with status $?"
+    editor_ended Ctrl+Q
 }
 
 # Where the test's prefix has the host's Japanese fonts (Wine offers them all).
 start_editor "$stage/bin/corvane-button-editor.exe"
-sleep 1
 captions with-fonts
 quit
 
@@ -50,7 +61,6 @@ folder="$work/ボタン エディタ"
 mkdir -p "$folder"
 cp -r "$stage/." "$folder/"
 start_editor "$folder/bin/corvane-button-editor.exe"
-sleep 1
 captions without-fonts
 quit
 

@@ -98,7 +98,7 @@ grep -aq "$(printf '%s' 'C:\users\Public\Pictures' | iconv -f UTF-8 -t UTF-16LE 
 [ -d "$start_in" ] || fail "the shortcut's folder $start_in does not exist"
 
 start_editor "$installed/bin/corvane-button-editor.exe"
-end_with_quit
+quit_editor
 (cd "$work" && wine64 "$installed/bin/corvane-button.exe" --template 11 --text ABCDE \
     --output out.bmp) </dev/null >"$work/renderer.log" 2>&1 ||
     fail "the installed renderer failed: $(cat "$work/renderer.log")"

@@ -19,14 +19,16 @@ done_jobs() { CUPS_SERVER=$server lpstat -W completed -o PDF | awk '{ print $1 }
 done_jobs >"$work/before"
 
 start_editor "$stage/bin/corvane-button-editor.exe"
-click 51 256 # 印刷
+press print
 for _ in $(seq 300); do
     done_jobs | grep -vxFf "$work/before" >"$work/new" || true
     [ -s "$work/new" ] && [ -z "$(lpstat -o PDF 2>/dev/null)" ] && break
     sleep 0.1
 done
 [ -s "$work/new" ] || fail "印刷 made no page"
-sleep 1 # a second job, if there were one, would be done by now
+# No event marks a second job that never comes: the second gives one that Wine's spooler would
+# pass on after the first the time to reach the queue.
+sleep 1
 done_jobs | grep -vxFf "$work/before" >"$work/new" || true
 [ "$(wc -l <"$work/new")" -eq 1 ] || fail "印刷 made $(wc -l <"$work/new") documents"
 pdf=$work/printed.pdf
@@ -48,19 +50,20 @@ read -r size offset < <(convert "$work/page.png" -trim -format '%wx%h %X%Y\n' in
 case $size in 207x69 | 206x69 | 207x68 | 206x68) ;;
     *) fail "the button covers $size dots at 288 dpi, not 207x69" ;;
 esac
-end_with_quit
+quit_editor
 
 # No print service: the editor's one message box, and no page.
 export CUPS_SERVER=$work/no-cups.sock
 done_jobs >"$work/before"
 start_editor "$stage/bin/corvane-button-editor.exe"
-click 51 256 # 印刷
+press print
 box=$(wait_for_box) || fail "印刷 without a printer showed no message box"
 xdotool windowfocus --sync "$box"
 xdotool key Return
-sleep 1
-[ -z "$(done_jobs | grep -vxFf "$work/before")" ] || fail "印刷 without a printer made a page"
+# The box comes after the print attempt has failed, so any job it sent is in the queue by now.
+[ -z "$(done_jobs | grep -vxFf "$work/before")" ] && [ -z "$(CUPS_SERVER=$server lpstat -o PDF)" ] ||
+    fail "印刷 without a printer made a page"
 visible_windows "$editor_pid" '^Corvane Button Editor$' | grep -qvx "$box" ||
     fail "the main window went away"
-end_with_quit
+quit_editor
 echo PASS

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <sys/wait.h>
+
 using namespace corvane;
 
 namespace {
@@ -21,6 +24,13 @@ void writeTool(const QString &path, const QString &marker = {})
         file.write(QStringLiteral("echo started > '%1'\n").arg(marker).toUtf8());
     file.close();
     QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// Whether this process has a child, running or ended but not yet collected.
+bool hasChildren()
+{
+    siginfo_t info{};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 || errno != ECHILD;
 }
 
 } // namespace
@@ -160,6 +170,8 @@ void HostPlatformTest::startsWithoutShell()
     QVERIFY(services.startProgram(dir.filePath("tool").toStdString()));
     QTRY_VERIFY(QFile::exists(marker));
     QVERIFY(!QFile::exists(injected));
+    // The tool ends at once, and the launcher collects it: no zombie stays while the editor runs.
+    QTRY_VERIFY(!hasChildren());
 }
 
 void HostPlatformTest::launchesInstalledTool()

@@ -1,14 +1,11 @@
 #include "renderplatform.h"
 
 #include <QCoreApplication>
-
-#ifdef CORVANE_RENDER_PLATFORM_NAME
 #include <QtPlugin>
 
 #include <fontconfig/fontconfig.h>
 
 Q_IMPORT_PLUGIN(RenderPlatformPlugin)
-#endif
 
 namespace corvane::cli {
 
@@ -17,19 +14,14 @@ void selectRenderPlatform()
     // The renderer never opens a window, so it must not need a display server.
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return;
-#ifdef CORVANE_RENDER_PLATFORM_NAME
     qputenv("QT_QPA_PLATFORM", CORVANE_RENDER_PLATFORM_NAME);
     // Reading the metadata of every platform and image format plugin on disk would cost each
     // start more than drawing the button does.
     QCoreApplication::setLibraryPaths({});
-#else
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
 }
 
 void leaveSystemFontsOut()
 {
-#ifdef CORVANE_RENDER_PLATFORM_NAME
     // No configuration file, font folder or rule: only the fonts the program adds itself.
     FcConfig *config = FcConfigCreate();
     if (!config)
@@ -38,7 +30,6 @@ void leaveSystemFontsOut()
         FcConfigSetCurrent(config);
     // The current configuration holds a reference of its own.
     FcConfigDestroy(config);
-#endif
 }
 
 } // namespace corvane::cli
