@@ -44,10 +44,12 @@ visible_windows() {
     return "$status"
 }
 
-# wait_for_windows PID TITLE_REGEX: as visible_windows, waiting up to twenty seconds for one
-# while PID runs.
+# wait_for_windows PID TITLE_REGEX: as visible_windows, waiting up to a minute for one while
+# PID runs: a program's first start in a fresh Wine prefix can take tens of seconds on a busy
+# two-core machine.
 wait_for_windows() {
-    for _ in $(seq 200); do
+    local deadline=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         visible_windows "$1" "$2" && return 0
         kill -0 "$1" 2>/dev/null || return 1
         sleep 0.1
