@@ -21,8 +21,6 @@ struct ButtonRequest {
     int scale = 1;
     bool transparent = false;
     QString downloadName; // the attachment's file name; empty for an inline image
-
-    friend bool operator==(const ButtonRequest &, const ButtonRequest &) = default;
 };
 
 // Why a query asks for no button; the server words each (requestwords.h).
