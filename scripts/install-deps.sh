@@ -15,7 +15,7 @@ test_packages=("${windows_packages[@]}" cups printer-driver-cups-pdf poppler-uti
     xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev
     hyperfine desktop-file-utils libxcb-damage0-dev xclip dpkg-dev lintian appstream
     fonts-dejavu-core
-    python3 nginx mandoc systemd wrk)
+    python3 curl nginx mandoc systemd wrk)
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;

@@ -123,7 +123,7 @@ std::variant<ServerOptions, CommandLineExit> parseServerOptions(const QStringLis
 
     if (!parser.parse(arguments))
         return usageError(cli::escapeControls(parser.errorText()));
-    if (parser.isSet(help))
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
         return CommandLineExit{cli::kExitSuccess, parser.helpText()};
     if (parser.isSet(version))
         return CommandLineExit{
