@@ -135,7 +135,10 @@ Reply Service::answerButton(ImageFormat format, const Request &request)
 
 Reply Service::answerHealth(const Request &request) const
 {
-    return request.stopping ? textReply(503, "stopping") : textReply(200, "ok");
+    Reply reply = request.stopping ? textReply(503, "stopping") : textReply(200, "ok");
+    // A cache in front must ask every time: the answer is about now.
+    reply.headers.append({QByteArray("Cache-Control"), QByteArray("no-store")});
+    return reply;
 }
 
 Reply Service::answerMetrics() const
