@@ -16,6 +16,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Connections that threads accepting at once may take past the guard's limit.
+constexpr unsigned kLimitSlack = 64;
+
 // One request, from its request line to its completion.
 struct RequestState {
     Clock::time_point start = Clock::now();
@@ -251,8 +254,9 @@ QString HttpServer::start()
     m_daemon = MHD_start_daemon(
         flags, quint16(m_options.port), &Callbacks::admit, this, &Callbacks::answer, this,
         MHD_OPTION_SOCK_ADDR, &storage, MHD_OPTION_THREAD_POOL_SIZE, threads,
-        MHD_OPTION_CONNECTION_LIMIT, unsigned(m_options.maxConnections),
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(m_options.perIpConnections),
+        // The guard keeps (and counts) both limits; the library's own, a little higher,
+        // only catches what threads accepting at the same moment let past it.
+        MHD_OPTION_CONNECTION_LIMIT, unsigned(m_options.maxConnections) + kLimitSlack,
         MHD_OPTION_CONNECTION_TIMEOUT, unsigned(m_options.connectionTimeoutSeconds),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::size_t(kConnectionMemoryBytes),
         MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::requestLineRead, this, MHD_OPTION_NOTIFY_COMPLETED,

@@ -201,6 +201,20 @@ def check_limits(server_binary, renderer):
         check(status == 200, "the server answers after the refusals")
         check(server.stop() == 0, "exit status")
 
+    # Connections beyond the per-address limit are closed at once, and counted.
+    with Server(server_binary, "--per-ip", "2") as server:
+        held = [socket.create_connection((LOOPBACK, server.port), timeout=5) for _ in range(2)]
+        time.sleep(0.2)
+        extra = socket.create_connection((LOOPBACK, server.port), timeout=5)
+        check(closed_by_server_within(extra, 2), "a third connection from one address was kept")
+        for sock in held:
+            sock.close()
+        time.sleep(0.2)
+        status, _, body = request(server.port, "/metrics")
+        check(b"corvane_refused_connections_total 1\n" in body,
+              f"refusals: {[l for l in body.splitlines() if b'refused' in l]}")
+        check(server.stop() == 0, "exit status")
+
 
 def open_slow(port):
     sock = socket.create_connection((LOOPBACK, port), timeout=5)
@@ -216,6 +230,14 @@ def closed_by_server(sock):
         return False
     except (ConnectionResetError, BrokenPipeError):
         return True
+
+
+def closed_by_server_within(sock, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if closed_by_server(sock):
+            return True
+    return False
 
 
 def check_slow_client(server_binary, renderer):

@@ -62,8 +62,8 @@ def run(nginx, server_binary, example, work):
     work = os.path.abspath(work)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(f"{work}/temp")
-    first = Server(server_binary, "--threads", "2")
-    second = Server(server_binary, "--threads", "2")
+    first = Server(server_binary, "--threads", "2", "--per-ip", "1000")
+    second = Server(server_binary, "--threads", "2", "--per-ip", "1000")
     nginx_port = free_port()
     with open(f"{work}/nginx.conf", "w") as file:
         file.write(private_config(example, work, nginx_port, [first.port, second.port]))
