@@ -26,15 +26,18 @@ std::optional<QByteArray> ReplyCache::find(const QByteArray &key)
     return (*found)->body;
 }
 
-void ReplyCache::insert(const QByteArray &key, const QByteArray &body)
+QByteArray ReplyCache::insert(const QByteArray &key, const QByteArray &body)
 {
-    Entry entry{key, body};
+    // An encoder's buffer grows by doubling: kept as it is, an entry could hold up to twice
+    // the bytes it is counted for.
+    Entry entry{key,
+                body.capacity() > body.size() ? QByteArray(body.constData(), body.size()) : body};
     const qsizetype size = cost(entry);
     if (size > m_capacity / 8)
-        return;
+        return entry.body;
     const std::lock_guard lock(m_mutex);
     if (m_index.contains(key))
-        return;
+        return entry.body;
     while (!m_entries.empty() && m_bytes + size > m_capacity) {
         m_bytes -= cost(m_entries.back());
         m_index.remove(m_entries.back().key);
@@ -43,6 +46,7 @@ void ReplyCache::insert(const QByteArray &key, const QByteArray &body)
     m_entries.push_front(std::move(entry));
     m_index.insert(key, m_entries.begin());
     m_bytes += size;
+    return m_entries.front().body;
 }
 
 qsizetype ReplyCache::bytes() const

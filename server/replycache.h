@@ -17,8 +17,9 @@ public:
     explicit ReplyCache(qsizetype capacityBytes);
 
     std::optional<QByteArray> find(const QByteArray &key);
-    // An answer larger than an eighth of the capacity is not kept: it would push out many.
-    void insert(const QByteArray &key, const QByteArray &body);
+    // Keeps `body` and returns it as kept, in an array of its own size. An answer larger than
+    // an eighth of the capacity is not kept: it would push out many.
+    QByteArray insert(const QByteArray &key, const QByteArray &body);
 
     qsizetype bytes() const;
     qsizetype entries() const;

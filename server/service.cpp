@@ -129,7 +129,7 @@ Reply Service::answerButton(ImageFormat format, const Request &request)
                               .count());
     if (reply.body.isEmpty())
         return textReply(500, "the image cannot be encoded");
-    m_cache.insert(key, reply.body);
+    reply.body = m_cache.insert(key, reply.body);
     return reply;
 }
 
