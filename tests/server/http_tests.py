@@ -170,6 +170,14 @@ def check_tags(server_binary, renderer):
     check(all(set(line) == {"method", "path", "status", "bytes", "us"} for line in lines),
           "JSON log fields")
 
+    # Asked for, the targets are logged, escaped: no byte of a client's reaches the log raw.
+    with Server(server_binary, "--log-targets") as server:
+        raw_exchange(server.port, b'GET /a"\x1b\\b?text=%41 HTTP/1.1\r\nHost: x\r\n\r\n', timeout=2)
+        check(server.stop() == 0, "exit status")
+    logged = [line for line in server.log if line.startswith("GET other")]
+    check(logged and logged[0].rstrip("\n").endswith(' "/a\\u0022\\u001b\\u005cb?text=%41"'),
+          f"logged target: {logged}")
+
 
 def check_limits(server_binary, renderer):
     with Server(server_binary) as server:
