@@ -155,4 +155,4 @@ for threads in 1 4; do
         -v t="$threads" 'BEGIN { printf "%-10s distinct: PNG %.2fx badgen, BMP %.2fx; repeated: %.2fx nginx\n", t, a / b, e / b, c / d }'
 done
 echo
-echo "server at 4 threads, after the runs: peak RSS $((peak / 1024)) MB (VmHWM), cache $((cache / 1024 / 1024)) MB of 16"
+echo "server at 4 threads, after the runs: peak RSS $((peak / 1024)) MB (VmHWM), cache $((cache / 1024 / 1024)) MB of 8"

@@ -24,7 +24,7 @@ struct ServerOptions {
     int maxConnections = 1000;
     int connectionTimeoutSeconds = 10; // idle, and for a request's head to arrive whole
     int perIpConnections = 32;
-    int cacheMegabytes = 16;
+    int cacheMegabytes = 8; // in the heap its entries cost nearly twice their bytes
     LogFormat logFormat = LogFormat::Text;
     bool logTargets = false; // log what clients wrote in the request target, escaped
 };
