@@ -12,6 +12,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cmath>
+
 namespace corvane {
 
 namespace {
@@ -57,6 +60,27 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, con
     }
     return label;
 }
+
+// WCAG's relative luminance and contrast ratio; 4.5:1 is what normal text needs.
+double relativeLuminance(const QColor &colour)
+{
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double first = relativeLuminance(a);
+    const double second = relativeLuminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+constexpr double kReadableContrast = 4.5;
+// The light dialog face the black captions were laid out on.
+const QColor kDialogFace(240, 240, 240);
 
 QWidget *makeLine(QWidget *parent, const char *name, const QColor &colour, const QRect &rect)
 {
@@ -167,6 +191,7 @@ void frmAbout::createControls()
 
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
+    keepBlackCaptionsReadable();
 }
 
 void frmAbout::Form_Load(const QWidget &form1)
@@ -177,6 +202,27 @@ void frmAbout::Form_Load(const QWidget &form1)
     lblDescription->setText(kDescription);
     lblDisclaimer->setText(kWarning + kLineBreak + kAuthorship + kLineBreak + kHomePage +
                            kLineBreak + kEmail);
+}
+
+// Black captions stand on the dialog's own background where they can be read there; on a
+// dark desktop's they get the light face they were designed on, since black must stay.
+void frmAbout::keepBlackCaptionsReadable()
+{
+    const QColor background = palette().color(QPalette::Window);
+    const bool readable = contrastRatio(QColor(0, 0, 0), background) >= kReadableContrast;
+    for (QLabel *label : {lblTitle, lblDescription, lblDisclaimer}) {
+        QPalette own = label->palette();
+        own.setColor(QPalette::Window, readable ? background : kDialogFace);
+        label->setPalette(own);
+        label->setAutoFillBackground(!readable);
+    }
+}
+
+void frmAbout::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && lblTitle)
+        keepBlackCaptionsReadable();
 }
 
 void frmAbout::keyPressEvent(QKeyEvent *event)

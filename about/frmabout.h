@@ -35,6 +35,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
     // Shows the launcher's message box and returns when the user has closed it; tests
     // override this to read the box instead of blocking.
@@ -45,6 +46,7 @@ private:
     static std::unique_ptr<QMessageBox> makeMessageBox(const QString &text, QWidget *parent);
 
     void createControls();
+    void keepBlackCaptionsReadable();
     void Form_Load(const QWidget &form1);
     void cmdOK_Click();
     void cmdSysInfo_Click();

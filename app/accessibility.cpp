@@ -1,9 +1,97 @@
 #include "accessibility.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QGroupBox>
 #include <QKeySequence>
 #include <QPushButton>
 
 namespace corvane {
+
+namespace {
+
+// The colours' names in the interface's language, indexed like the templates.
+constexpr std::array<const char16_t *, kTemplateCount> kJapaneseColourNames{
+    u"くすんだ紫", u"薄い藤色", u"オレンジ", u"明るい琥珀色", u"淡い黄色",       u"白",
+    u"くすんだ赤", u"サーモン", u"中間の青", u"明るい青紫",   u"淡いラベンダー", u"真っ赤",
+};
+
+constexpr const char *kDecoration = "corvaneDecoration";
+constexpr const char *kHidesDecorations = "corvaneHidesDecorations";
+
+QList<QWidget *> shownChildren(const QWidget *frame)
+{
+    QList<QWidget *> shown;
+    for (QObject *child : frame->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (widget && !widget->isWindow() && !widget->property(kDecoration).toBool())
+            shown.append(widget);
+    }
+    return shown;
+}
+
+// A frame whose children are its controls alone; it keeps a group box's role and title.
+class FrameWithoutDecorations : public QAccessibleWidget {
+public:
+    explicit FrameWithoutDecorations(QWidget *frame)
+        : QAccessibleWidget(frame, qobject_cast<QGroupBox *>(frame) ? QAccessible::Grouping
+                                                                    : QAccessible::Client)
+    {
+    }
+
+    int childCount() const override { return int(shownChildren(widget()).size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> shown = shownChildren(widget());
+        return index >= 0 && index < shown.size()
+                   ? QAccessible::queryAccessibleInterface(shown[index])
+                   : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child ? int(shownChildren(widget()).indexOf(child->object())) : -1;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *box = qobject_cast<QGroupBox *>(widget());
+        if (t == QAccessible::Name && box && widget()->accessibleName().isEmpty())
+            return box->title();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *frameFactory(const QString &, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (widget && widget->property(kHidesDecorations).toBool())
+        return new FrameWithoutDecorations(widget);
+    return nullptr;
+}
+
+} // namespace
+
+void hideDecorationsFromScreenReaders(QWidget *frame)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(frameFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    frame->setProperty(kHidesDecorations, true);
+    // While a screen reader listens, Qt made the frame's usual interface as the frame was
+    // made; that one goes, so that the next question gets the frame without decorations.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(frame);
+    if (made && !dynamic_cast<FrameWithoutDecorations *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void markAsDecoration(QWidget *widget)
+{
+    widget->setProperty(kDecoration, true);
+}
 
 void addCommandShortcuts(const std::array<QPushButton *, 5> &commands)
 {
@@ -17,7 +105,7 @@ void addCommandShortcuts(const std::array<QPushButton *, 5> &commands)
 
 QString templateAccessibleName(int index)
 {
-    return QString::fromLatin1(kTemplateColours.at(index).name);
+    return QString::fromUtf16(kJapaneseColourNames.at(index));
 }
 
 QString previewAccessibleName(const std::array<bool, kTemplateCount> &selected, const QString &text)

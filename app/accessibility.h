@@ -8,6 +8,7 @@
 #include <array>
 
 class QPushButton;
+class QWidget;
 
 namespace corvane {
 
@@ -22,8 +23,13 @@ inline constexpr std::array<QKeyCombination, 5> kCommandKeys{
 // Gives Command1 to Command5 their keys, and each a tooltip naming its key after its caption.
 void addCommandShortcuts(const std::array<QPushButton *, 5> &commands);
 
-// A template's name for screen readers: its colour in words, as the renderer lists it.
+// A template's name for screen readers: its colour in Japanese words.
 QString templateAccessibleName(int index);
+
+// Shows screen readers `frame` without the children marked by markAsDecoration(): pictures
+// that only show again what a control beside them names.
+void hideDecorationsFromScreenReaders(QWidget *frame);
+void markAsDecoration(QWidget *widget);
 
 // The preview's name for screen readers: the template and the text it was composed from,
 // the last selected template counting, as in composing.

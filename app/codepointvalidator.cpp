@@ -15,8 +15,44 @@ CodePointValidator::CodePointValidator(qsizetype maxCount, QLineEdit *edit)
             [this](const QString &text) { m_accepted = text; });
 }
 
+namespace {
+
+// What the box takes when typed: printable characters, formatting ones (joiners, direction
+// marks) and private use; a control character, a tab say, would draw an unreadable sliver.
+bool typable(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return QChar::isPrint(c) || category == QChar::Other_Format ||
+           category == QChar::Other_PrivateUse;
+}
+
+} // namespace
+
+void CodePointValidator::dropUntypable(QString &text, int &pos)
+{
+    QString kept;
+    kept.reserve(text.size());
+    int keptPos = pos;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        const char32_t c = length == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1])
+                                       : char32_t(text[i].unicode());
+        if (typable(c))
+            kept += text.mid(i, length);
+        else if (i < pos)
+            keptPos -= int(length);
+        i += length;
+    }
+    text = kept;
+    pos = keptPos;
+}
+
 QValidator::State CodePointValidator::validate(QString &input, int &pos) const
 {
+    // Pasted text goes through here too, which typing's own filter never sees.
+    dropUntypable(input, pos);
     if (codePointCount(input) <= m_maxCount)
         return Acceptable;
     const Fitted fitted = fit(m_accepted, input, m_maxCount);

@@ -5,6 +5,7 @@
 #include "composer.h"
 #include "frmabout.h"
 #include "imagefile.h"
+#include "pixelpicture.h"
 #include "previewexport.h"
 #include "printmodule.h"
 #include "programicon.h"
@@ -92,29 +93,13 @@ QFont text1Font()
     return font;
 }
 
-// Asked for a PNG, Qt first loads every image format plug-in to ask whether it wants it,
-// although its own reader takes PNG: more than a millisecond and 0.4 MB of the window's start.
-// The window reads two as it starts: the menu bar's overflow arrow, when the bar is made, and
-// the Fusion style's group box frame, at the first paint (from the pixmap cache once read).
-// Both are read here while no plug-in folder is set, by Qt's own reader; the folders are back
-// right after, for the window icon (the ICO plug-in, then the only one loaded) and all the rest.
-void readStartImagesWithQtsOwnReader(QMainWindow &window)
-{
-    const QStringList folders = QCoreApplication::libraryPaths();
-    QCoreApplication::setLibraryPaths({});
-    window.menuBar();
-    QPixmap(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
-    QCoreApplication::setLibraryPaths(folders);
-}
-
 } // namespace
 
 Form1::Form1(QWidget *parent) : QMainWindow(parent), m_picture1Image(makeButtonPictureBox())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    readStartImagesWithQtsOwnReader(*this);
-    setWindowIcon(QIcon(programIconPath()));
+    setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -157,7 +142,7 @@ void Form1::createControls()
         Option1[i]->setObjectName(QStringLiteral("Option1_%1").arg(i));
         Option1[i]->setGeometry(toPixels({kOptionLeft[column], top, kOptionWidth, kOptionHeight}));
 
-        Picture2[i] = new QLabel(Frame1);
+        Picture2[i] = new PixelPicture(Frame1);
         Picture2[i]->setObjectName(QStringLiteral("Picture2_%1").arg(i));
         Picture2[i]->setGeometry(
             toPixels({kPictureLeft[column], top, kPicture2Width, kPicture2Height}));
@@ -166,9 +151,11 @@ void Form1::createControls()
         Picture2[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Picture2[i]->setPixmap(QPixmap::fromImage(templatePictures()[i]));
         Option1[i]->setAccessibleName(templateAccessibleName(i));
-        Picture2[i]->setAccessibleName(templateAccessibleName(i));
+        // The picture shows what its option button names: read once, as the button.
+        markAsDecoration(Picture2[i]);
     }
     Option1[kDefaultTemplate]->setChecked(true);
+    hideDecorationsFromScreenReaders(Frame1);
 
     Frame2 = new QGroupBox(QStringLiteral("文字(Max:5)"), client);
     Frame2->setObjectName(QStringLiteral("Frame2"));
@@ -182,7 +169,7 @@ void Form1::createControls()
     Frame6 = new QGroupBox(QStringLiteral("出来上がり"), client);
     Frame6->setObjectName(QStringLiteral("Frame6"));
     Frame6->setGeometry(toPixels(kFrame6));
-    Picture1 = new QLabel(Frame6);
+    Picture1 = new PixelPicture(Frame6);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setGeometry(toPixels(kPicture1));
     Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -1,12 +1,8 @@
 #include "form1.h"
-#ifdef CORVANE_START_FONTCONFIG
-#include "backgroundstart.h"
-#include "fontconfigstart.h"
-
-#include <malloc.h>
-#endif
+#include "informationoptions.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -14,14 +10,9 @@
 
 int main(int argc, char *argv[])
 {
-#ifdef CORVANE_START_FONTCONFIG
-    // A thread's own malloc arena would keep what fontconfig frees there; the editor's few
-    // threads allocate little, so they all share the program's one.
-    mallopt(M_ARENA_MAX, 1);
-    // The window's first paint waits for the font list; this start reads what it needs only,
-    // beside Qt's own start, which asks nothing of fontconfig and waits on the display a lot.
-    corvane::BackgroundStart fontconfig(corvane::startFontconfig);
-#endif
+    // Answered before anything starts, so that they need no display.
+    if (const std::optional<int> status = corvane::answerInformationOption(argc, argv, stdout))
+        return *status;
 #ifdef Q_OS_WIN
     // Windows' own font engine draws the button text with other pixels than FreeType, which
     // every other platform uses; with FreeType the saved button is the same byte for byte. A
@@ -30,9 +21,6 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
 #endif
     QApplication app(argc, argv);
-#ifdef CORVANE_START_FONTCONFIG
-    fontconfig.join();
-#endif
     // The name titles the message boxes; as the application name it is not appended to titles.
     QApplication::setApplicationName(QStringLiteral("Corvane Button Editor"));
 
@@ -40,9 +28,11 @@ int main(int argc, char *argv[])
     QFont captions = QApplication::font();
 #ifdef Q_OS_WIN
     // A Windows without Japanese fonts has IPA P Gothic from the program's folder; one that
-    // has ＭＳ Ｐゴシック uses that.
-    QFontDatabase::addApplicationFont(QCoreApplication::applicationDirPath() +
-                                      QStringLiteral("/fonts/ipagp.ttf"));
+    // has ＭＳ Ｐゴシック uses that. The font engine would open the file by an 8-bit name,
+    // which a folder outside the ANSI code page does not have; QFile reads any path.
+    QFile ipaPGothic(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/ipagp.ttf"));
+    if (ipaPGothic.open(QIODevice::ReadOnly))
+        QFontDatabase::addApplicationFontFromData(ipaPGothic.readAll());
     captions.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});
 #else
     captions.setFamilies({QStringLiteral("IPAPGothic")});

@@ -1,5 +1,7 @@
 #include "iconmap.h"
 
+#include <algorithm>
+
 namespace corvane::icon {
 
 const std::array<Rgb, 16> kPalette{{
@@ -30,8 +32,11 @@ void put32(std::vector<std::uint8_t> &out, std::uint32_t value)
 
 } // namespace
 
-bool parseIconMap(std::string_view text, Pixels &pixels, std::string &error)
+bool parseIconMapOfSize(std::string_view text, int side, std::vector<int> &pixels,
+                        std::string &error)
 {
+    pixels.assign(std::size_t(side) * std::size_t(side), kTransparent);
+    const std::string sideText = std::to_string(side);
     int row = 0;
     int lineNumber = 0;
     while (!text.empty()) {
@@ -43,18 +48,18 @@ bool parseIconMap(std::string_view text, Pixels &pixels, std::string &error)
             line.remove_suffix(1);
         if (!line.empty() && line.front() == '#')
             continue;
-        if (row == kSize) {
+        if (row == side) {
             if (line.empty())
                 continue;
-            error = "line " + std::to_string(lineNumber) + ": more than 32 rows";
+            error = "line " + std::to_string(lineNumber) + ": more than " + sideText + " rows";
             return false;
         }
-        if (line.size() != kSize) {
+        if (line.size() != std::size_t(side)) {
             error = "line " + std::to_string(lineNumber) + ": " + std::to_string(line.size()) +
-                    " characters instead of 32";
+                    " characters instead of " + sideText;
             return false;
         }
-        for (int x = 0; x < kSize; ++x) {
+        for (int x = 0; x < side; ++x) {
             const char c = line[x];
             int entry;
             if (c == '.')
@@ -66,14 +71,23 @@ bool parseIconMap(std::string_view text, Pixels &pixels, std::string &error)
                         ": '" + std::string(1, c) + "' is neither '.' nor a palette entry 0 to 8";
                 return false;
             }
-            pixels[row * kSize + x] = entry;
+            pixels[std::size_t(row * side + x)] = entry;
         }
         ++row;
     }
-    if (row != kSize) {
-        error = std::to_string(row) + " rows instead of 32";
+    if (row != side) {
+        error = std::to_string(row) + " rows instead of " + sideText;
         return false;
     }
+    return true;
+}
+
+bool parseIconMap(std::string_view text, Pixels &pixels, std::string &error)
+{
+    std::vector<int> parsed;
+    if (!parseIconMapOfSize(text, kSize, parsed, error))
+        return false;
+    std::copy(parsed.begin(), parsed.end(), pixels.begin());
     return true;
 }
 

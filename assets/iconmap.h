@@ -34,6 +34,10 @@ using Pixels = std::array<int, kSize * kSize>;
 // which line is wrong in `error`.
 bool parseIconMap(std::string_view text, Pixels &pixels, std::string &error);
 
+// The same for a map of `side` x `side` pixels, such as the smaller sizes' own designs.
+bool parseIconMapOfSize(std::string_view text, int side, std::vector<int> &pixels,
+                        std::string &error);
+
 // The complete ICO file: directory, one entry and the 744-byte image at offset 22.
 std::vector<std::uint8_t> encodeIco(const Pixels &pixels);
 

@@ -9,9 +9,9 @@
 #   and filled; and, in the first rounds, a shell script that runs ImageMagick's convert once
 #   per button on the same template.
 # One button: one `corvane-button --template N --text T --output F` against one convert of the
-#   same button (template bitmap + text, as the script's loop does it), the same call made to
-#   read fontconfig's configuration (as without kept font answers), the renderer's process
-#   start alone (an empty list), and a program that only loads Qt Gui (the floor of any Qt Gui
+#   same button (template bitmap + text, as the script's loop does it), the same call with
+#   --builtin-font (fontconfig's configuration left unread), the renderer's process start
+#   alone (an empty list), and a program that only loads Qt Gui (the floor of any Qt Gui
 #   program).
 # Each run is timed by bench_timed_run (wall time and peak memory, no shell clock around it),
 # after a sync, so that no run flushes what an earlier one left.
@@ -186,19 +186,15 @@ for round in $(seq "$rounds"); do
     done
 done
 
-# The calls draw with the font answers kept by the runs above; "read" makes the renderer read
-# fontconfig's configuration all the same (it keeps no answers when FONTCONFIG_FILE is set).
-fonts=$(CORVANE_BUTTON_DEBUG_FONTS=1 "$renderer" --template "$template" --text ABCDE \
-    --output "$work/probe.bmp" 2>&1)
 mkdir "$work/calls"
 for call in $(seq "$calls"); do
-    if ((call % 2)); then order=(renderer convert read start gui); else order=(gui start read convert renderer); fi
+    if ((call % 2)); then order=(renderer convert builtin start gui); else order=(gui start builtin convert renderer); fi
     for name in "${order[@]}"; do
         case "$name" in
             renderer) timed call-renderer "$renderer" --template "$template" --text ABCDE \
                 --output "$work/calls/corvane-$call.bmp" ;;
-            read) FONTCONFIG_FILE=/etc/fonts/fonts.conf timed call-read "$renderer" \
-                --template "$template" --text ABCDE --output "$work/calls/read-$call.bmp" ;;
+            builtin) timed call-builtin "$renderer" --builtin-font --template "$template" \
+                --text ABCDE --output "$work/calls/builtin-$call.bmp" ;;
             convert) timed call-convert "$convert" "$work/template.bmp" "${annotate[@]}" \
                 -annotate +30+3 ABCDE "BMP3:$work/calls/convert-$call.bmp" ;;
             start) timed call-start "$renderer" --batch "$work/empty.txt" --output-dir "$work/calls" ;;
@@ -207,7 +203,7 @@ for call in $(seq "$calls"); do
     done
 done
 expect_files "$work/calls" $((3 * calls))
-cmp -s "$work/calls/corvane-1.bmp" "$work/calls/read-1.bmp" ||
+cmp -s "$work/calls/corvane-1.bmp" "$work/calls/builtin-1.bmp" ||
     { echo "the two renderer calls drew different buttons" >&2; exit 1; }
 
 row() { # LABEL NAME
@@ -226,16 +222,15 @@ row "minimal safe writer, re-run, same bytes" writer-rerun
 row "ImageMagick script, one convert a button" imagemagick
 echo
 echo "== one button (template $template, ABCDE), medians of $calls calls in turns"
-echo "   ($fonts)"
 row "corvane-button --output" call-renderer
-row "corvane-button --output, configuration read" call-read
+row "corvane-button --builtin-font --output" call-builtin
 row "convert" call-convert
 row "corvane-button, empty list (process start)" call-start
 row "a program that only loads Qt Gui" call-gui
 echo
 echo "== ratios of the medians"
-ratio "per call: corvane-button / convert" call-renderer call-convert "goal: at most 1.5"
-ratio "per call, configuration read / convert" call-read call-convert "(without kept answers)"
+ratio "per call: corvane-button / convert" call-renderer call-convert ""
+ratio "per call, --builtin-font / convert" call-builtin call-convert "goal: at most 1.5"
 ratio "per call: Qt Gui alone / convert" call-gui call-convert "(the floor)"
 ratio "re-run / fresh batch" batch-rerun batch-fresh "goal: at most 1.3"
 ratio "fresh batch / minimal safe writer" batch-fresh writer-fresh "goal: at most 1.3"

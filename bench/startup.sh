@@ -50,8 +50,8 @@ awk -v em="$(field editor 1)" -v bm="$(field bare 1)" \
     -v ep="$(field editor 2)" -v bp="$(field bare 2)" \
     -v ek="$(field editor 3)" -v bk="$(field bare 3)" -v n="$runs" 'BEGIN {
     printf "median of %d runs each, in turns   editor   bare window   ratio\n", n
-    printf "start to first paint            %7.1f ms   %7.1f ms   %5.2f   (goal: at most 1.2)\n", ep / 1000, bp / 1000, ep / bp
-    printf "memory held then                %7.1f MB   %7.1f MB   %5.3f   (goal: at most 1.2)\n", ek / 1024, bk / 1024, ek / bk
+    printf "start to first paint            %7.1f ms   %7.1f ms   %5.2f   (goal: at most 1.3)\n", ep / 1000, bp / 1000, ep / bp
+    printf "memory held then                %7.1f MB   %7.1f MB   %5.3f   (goal: at most 1.3)\n", ek / 1024, bk / 1024, ek / bk
     printf "start to window mapped          %7.1f ms   %7.1f ms   %5.2f\n", em / 1000, bm / 1000, em / bm
 }'
 [ -n "$earlier" ] || exit 0

@@ -2,6 +2,7 @@
 
 #include "buttonrenderer.h"
 #include "fieldquote.h"
+#include "windowsnames.h"
 
 #include <QStringDecoder>
 
@@ -15,6 +16,14 @@ QString fileNameProblem(const QString &name)
         return QStringLiteral("the file name is empty");
     if (name == u"." || name == u"..")
         return QStringLiteral("%1 is not a file name").arg(quoteField(name));
+#ifdef Q_OS_WIN
+    // Names that Windows would take for a device or a stream, or change, get words of their
+    // own before the system's misleading ones; a drive's colon is left to the check below.
+    if (!name.contains(u'/') && !name.contains(u'\\')) {
+        if (QString problem = windowsNameProblem(name); !problem.isEmpty())
+            return problem;
+    }
+#endif
     for (const QChar c : kNameLeadOut) {
         if (name.contains(c))
             return QStringLiteral("file name %1 contains \"%2\"; names stay inside the output "
@@ -23,6 +32,9 @@ QString fileNameProblem(const QString &name)
     }
     if (name.contains(QChar(0)))
         return QStringLiteral("file name contains a NUL character");
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("file name %1 holds a control character").arg(quoteField(name));
     return {};
 }
 
@@ -30,7 +42,7 @@ namespace {
 
 constexpr QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
 
-BatchEntry refused(int number, const QString &problem)
+BatchEntry refused(qint64 number, const QString &problem)
 {
     BatchEntry entry;
     entry.lineNumber = number;
@@ -43,7 +55,7 @@ BatchEntry refused(int number, const QString &problem)
 constexpr qsizetype kRequiredFields = 3;
 constexpr qsizetype kMostFields = 5;
 
-BatchEntry parseLine(int number, const QString &line)
+BatchEntry parseLine(qint64 number, const QString &line)
 {
     const QList<QStringView> fields = QStringView(line).split(u'\t');
     if (fields.size() < kRequiredFields || fields.size() > kMostFields)
@@ -142,7 +154,7 @@ void BatchListParser::refuseList(const Take &take)
 
 void BatchListParser::endLine(const Take &take)
 {
-    const int number = ++m_number;
+    const qint64 number = ++m_number;
     const qsizetype length = m_length - (m_lastByte == '\r' ? 1 : 0);
     QByteArrayView line(m_line);
     if (length < line.size())
@@ -156,6 +168,11 @@ void BatchListParser::endLine(const Take &take)
         if (!problem.isEmpty())
             take(refused(number, problem));
     };
+    // A CR within the line (not the one before its line break) means a list whose lines end
+    // in CR alone, all of it read as one line; it says so before any other problem.
+    if (const qsizetype cr = line.indexOf('\r'); cr >= 0 && cr + 1 < line.size())
+        return skip(QStringLiteral("the line holds a CR before its end: the list's lines end in "
+                                   "CR only; end them in LF or CR LF"));
     // A comment is skipped however long; any other long line is refused unread.
     if (line.startsWith('#'))
         return skip({});

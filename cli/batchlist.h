@@ -20,7 +20,7 @@ inline constexpr int kMaxLineBytes = 4096;
 // set the line is refused and only `lineNumber` is meaningful; when `endsList` is set too,
 // the list as a whole is refused from this line on and nothing after it is read.
 struct BatchEntry {
-    int lineNumber = 0;
+    qint64 lineNumber = 0;
     int templateIndex = -1;
     QString text;
     QString name;
@@ -55,7 +55,7 @@ public:
     bool finish(const Take &take);
 
     // The lines ended so far, skipped ones too.
-    int lineCount() const { return m_number; }
+    qint64 lineCount() const { return m_number; }
 
 private:
     void append(QByteArrayView piece, const Take &take);
@@ -67,7 +67,7 @@ private:
     char m_lastByte = 0;
     char m_head[2] = {}; // the list's first two bytes, to tell UTF-16 by its mark
     qsizetype m_headLength = 0;
-    int m_number = 0; // lines ended so far
+    qint64 m_number = 0; // lines ended so far; a list may have more than 2^31
     bool m_stopped = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "fieldquote.h"
 #include "folderwriter.h"
+#include "windowsnames.h"
 
 #include <utility>
 
@@ -30,7 +31,7 @@ BatchRunner::~BatchRunner()
     m_pool.waitForDone();
 }
 
-void BatchRunner::pushOutcome(int lineNumber, QString message, const QString &writing)
+void BatchRunner::pushOutcome(qint64 lineNumber, QString message, const QString &writing)
 {
     m_outcomes.push_back({lineNumber, std::move(message), writing});
     ++m_entries;
@@ -57,13 +58,15 @@ void BatchRunner::add(BatchEntry &&entry)
     }
     // Two writers could finish an earlier line's file after a later one's: a file still
     // being written for an earlier line is waited for, which a list seldom asks.
-    if (m_namesBeingWritten.contains(entry.name)) {
+    // Names are compared as the file system compares them: on Windows "A.bmp" is "a.bmp".
+    const QString file = sameFileKey(entry.name);
+    if (m_namesBeingWritten.contains(file)) {
         handOver();
         settle(true);
     }
-    ++m_namesBeingWritten[entry.name];
+    ++m_namesBeingWritten[file];
     const qint64 sequence = m_firstSequence + qint64(m_outcomes.size());
-    pushOutcome(entry.lineNumber, QString(), entry.name);
+    pushOutcome(entry.lineNumber, QString(), file);
     m_run.push_back({sequence, std::move(entry.name), std::move(bytes)});
     if (int(m_run.size()) == kButtonsPerRun)
         handOver();

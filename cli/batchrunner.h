@@ -20,7 +20,7 @@ namespace corvane::cli {
 class FolderWriter;
 
 // Called on the calling thread, in line order, for each entry refused or not written.
-using BatchReport = std::function<void(int lineNumber, const QString &message)>;
+using BatchReport = std::function<void(qint64 lineNumber, const QString &message)>;
 
 // Renders a list's entries as they arrive: composed one after another on one picture box by
 // the calling thread, written by a few worker threads meanwhile. A file is written by one
@@ -43,10 +43,10 @@ public:
     // Waits for every write and reports the rest.
     void finish();
 
-    int entries() const { return m_entries; }
-    int failures() const { return m_failures; }
+    qint64 entries() const { return m_entries; }
+    qint64 failures() const { return m_failures; }
     // The line of the last entry written or reported, in line order.
-    int lastSettledLine() const { return m_lastSettledLine; }
+    qint64 lastSettledLine() const { return m_lastSettledLine; }
 
 private:
     struct EncodedButton {
@@ -55,15 +55,15 @@ private:
         QByteArray bytes;
     };
     struct Outcome {
-        int lineNumber;
+        qint64 lineNumber;
         QString message;
-        QString writing; // the file being written for it, if any
+        QString writing; // the file being written for it, if any, as sameFileKey gives it
     };
 
     // Reports what has been settled, in line order; with `wait`, until every entry is, which
     // needs every write handed over.
     void settle(bool wait);
-    void pushOutcome(int lineNumber, QString message, const QString &writing = {});
+    void pushOutcome(qint64 lineNumber, QString message, const QString &writing = {});
 
     RenderOptions m_options;
     FolderWriter &m_writer;
@@ -73,11 +73,11 @@ private:
     // Entries not yet reported, from m_firstSequence on; only the calling thread uses them.
     std::deque<Outcome> m_outcomes;
     qint64 m_firstSequence = 0;
-    int m_entries = 0;
-    int m_failures = 0;
-    int m_lastSettledLine = 0;
+    qint64 m_entries = 0;
+    qint64 m_failures = 0;
+    qint64 m_lastSettledLine = 0;
 
-    QHash<QString, int> m_namesBeingWritten; // with how many writes each
+    QHash<QString, int> m_namesBeingWritten; // files by sameFileKey, with how many writes each
 
     std::vector<EncodedButton> m_run;
     QSemaphore m_room;

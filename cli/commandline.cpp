@@ -9,15 +9,21 @@
 #include "folderwriter.h"
 #include "listinput.h"
 #include "templates.h"
+#include "windowsnames.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTextStream>
 
 #include <cerrno>
 #include <optional>
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace corvane::cli {
 
@@ -57,18 +63,21 @@ const QString kDescription = QStringLiteral(
     "  corvane-button --batch LIST --output-dir DIR [--format %1] [LOOK]\n"
     "  corvane-button --list-templates\n"
     "\n"
-    "LOOK is any of --color, --text-color, --font, --scale and --transparent (PNG only);\n"
-    "colours are written #RRGGBB (quoted in a shell: '#FF9C00'), scales 1 to %6.\n"
+    "LOOK is any of --color, --text-color, --font or --builtin-font, --scale and\n"
+    "--transparent (PNG only); colours are written #RRGGBB (quoted in a shell:\n"
+    "'#FF9C00'), scales 1 to %6. --builtin-font draws the same pixels on every machine.\n"
     "N is a template index from 0 to %3 (it may be left out with --color); TEXT has at\n"
     "most %4 characters (\"\" gives the bare template). Each line of LIST (UTF-8, \"-\"\n"
     "for standard input) is N<TAB>TEXT<TAB>NAME, optionally followed by <TAB>COLOR and\n"
     "<TAB>TEXT-COLOR for that button (an empty field keeps the command line's). Lines are\n"
     "drawn as they come; empty lines and lines starting with # are skipped, and a line\n"
     "longer than %5 bytes is refused. NAME is a plain file name inside DIR (no %7,\n"
-    "not \".\" or \"..\"). FILE and NAME are used exactly as given: no extension is added,\n"
-    "and the format follows --format (default %2), never the extension. Of several\n"
-    "lines naming one file, the last good one is written.\n"
-    "Files are replaced whole or left as they were.\n"
+    "not \".\" or \"..\", no control characters). FILE and NAME are used exactly as given:\n"
+    "no extension is added. The format is --format's (default %2); without --format, a\n"
+    "FILE ending in .png (any case) is written as PNG. FILE \"-\" is standard output. Of\n"
+    "several lines naming one file, the last good one is written.\n"
+    "Files are replaced whole or left as they were; a list never replaces a device, FIFO\n"
+    "or socket.\n"
     "\n"
     "Exit status: 0 when everything was written; 1 when a button or a list line was not\n"
     "written (each is reported, the others are still written) or DIR cannot be used;\n"
@@ -79,9 +88,10 @@ const QString kStopping = QStringLiteral("Ctrl+C, Ctrl+Break and\n"
                                          "closing the console stop a batch between two files, and "
                                          "the program ends as Ctrl+C\nends it.");
 #else
-const QString kStopping = QStringLiteral("SIGINT, SIGTERM and SIGHUP\n"
-                                         "stop a batch between two files, and the program ends by "
-                                         "that signal.");
+const QString kStopping = QStringLiteral("SIGINT, SIGTERM, SIGHUP,\n"
+                                         "SIGPIPE, SIGQUIT, SIGUSR1 and SIGALRM stop a batch "
+                                         "between two files, and the\nprogram ends by that "
+                                         "signal.");
 #endif
 
 QString quotedCharacters(const QString &characters)
@@ -110,8 +120,11 @@ struct Options {
         QStringLiteral("text"),
         QStringLiteral("Button text, at most %1 characters.").arg(kMaxTextLength),
         QStringLiteral("TEXT")};
-    QCommandLineOption output{QStringLiteral("output"), QStringLiteral("File to write."),
-                              QStringLiteral("FILE")};
+    QCommandLineOption output{
+        QStringLiteral("output"),
+        QStringLiteral("File to write, \"-\" for standard output; PNG when it ends in .png "
+                       "and --format is not given."),
+        QStringLiteral("FILE")};
     QCommandLineOption format{
         QStringLiteral("format"),
         QStringLiteral("File format: %1.").arg(formatChoices(QStringLiteral(" (default)"))),
@@ -134,6 +147,10 @@ struct Options {
         QStringLiteral("TrueType or OpenType font file to draw the text in, at the same size "
                        "and place."),
         QStringLiteral("FILE")};
+    QCommandLineOption builtinFont{
+        QStringLiteral("builtin-font"),
+        QStringLiteral("Draw the text in the built-in Bebas Neue, whatever fonts and font "
+                       "configuration the system has (\"LCARS\" included).")};
     QCommandLineOption scale{
         QStringLiteral("scale"),
         QStringLiteral("Make every pixel an N x N block, N from 1 (default) to %1.").arg(kMaxScale),
@@ -158,6 +175,11 @@ private:
     QString readRenderOptions(const QCommandLineParser &parser, RenderOptions &options);
     int runSingle(const QCommandLineParser &parser, const RenderOptions &options);
     int runBatch(const QCommandLineParser &parser, const RenderOptions &options);
+    int writeToStandardOutput(int index, const QString &text, const RenderOptions &options);
+    // Says on standard error which characters of `text` a --font file lacks; `where` starts
+    // the message ("line 3: ").
+    void reportMissingGlyphs(const QString &where, const QString &text,
+                             const RenderOptions &options);
     int listTemplates();
     // `total` is the list's line count, or kUnknownTotal.
     void showProgress(qint64 line, qint64 total);
@@ -187,6 +209,14 @@ QString writeFailureReason(const WriteFailure &failure)
         return QStringLiteral("what should hold it is not a folder");
     case WriteProblem::NoPermission:
         return QStringLiteral("permission denied");
+    case WriteProblem::NoSpace:
+        return QStringLiteral("no space left on the device");
+    case WriteProblem::ReadOnlyFileSystem:
+        return QStringLiteral("the file system is read-only");
+    case WriteProblem::NotAFile:
+        return QStringLiteral("the name is taken by something that is not a file, pipe or device");
+    case WriteProblem::NoReader:
+        return QStringLiteral("nothing is reading from the pipe");
     case WriteProblem::CannotEncode:
         return QStringLiteral("the image cannot be encoded");
     case WriteProblem::SystemError:
@@ -217,8 +247,8 @@ int Runner::run(const QStringList &arguments)
     const QCommandLineOption version = parser.addVersionOption();
     parser.addOptions({m_options.templateIndex, m_options.text, m_options.output, m_options.format,
                        m_options.batch, m_options.outputDir, m_options.color, m_options.textColor,
-                       m_options.font, m_options.scale, m_options.transparent,
-                       m_options.listTemplates});
+                       m_options.font, m_options.builtinFont, m_options.scale,
+                       m_options.transparent, m_options.listTemplates});
 
     if (!parser.parse(arguments))
         return usageError(escapeControls(parser.errorText()));
@@ -235,11 +265,14 @@ int Runner::run(const QStringList &arguments)
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument %1")
                               .arg(quoteField(parser.positionalArguments().constFirst())));
+    // Flags too: optionNames() holds a name for every time an option is given.
+    const QStringList given = parser.optionNames();
     for (const QCommandLineOption *option :
          {&m_options.templateIndex, &m_options.text, &m_options.output, &m_options.format,
           &m_options.batch, &m_options.outputDir, &m_options.color, &m_options.textColor,
-          &m_options.font, &m_options.scale}) {
-        if (parser.values(*option).size() > 1)
+          &m_options.font, &m_options.builtinFont, &m_options.scale, &m_options.transparent,
+          &m_options.listTemplates}) {
+        if (given.count(option->names().constFirst()) > 1)
             return usageError(
                 QStringLiteral("--%1 is given more than once").arg(option->names().constFirst()));
     }
@@ -256,7 +289,7 @@ int Runner::run(const QStringList &arguments)
     if (list) {
         for (const QCommandLineOption *option :
              {&m_options.format, &m_options.color, &m_options.textColor, &m_options.font,
-              &m_options.scale, &m_options.transparent}) {
+              &m_options.builtinFont, &m_options.scale, &m_options.transparent}) {
             if (parser.isSet(*option))
                 return usageError(QStringLiteral("--%1 does not apply to --list-templates")
                                       .arg(option->names().constFirst()));
@@ -265,6 +298,10 @@ int Runner::run(const QStringList &arguments)
     }
 
     RenderOptions options;
+    options.format = kDefaultFormat;
+    // A single button's FILE ending in .png asks for PNG when --format does not say.
+    if (single && parser.value(m_options.output).endsWith(u".png", Qt::CaseInsensitive))
+        options.format = ImageFormat::Png;
     if (const QString problem = readRenderOptions(parser, options); !problem.isEmpty())
         return usageError(problem);
     return single ? runSingle(parser, options) : runBatch(parser, options);
@@ -272,7 +309,6 @@ int Runner::run(const QStringList &arguments)
 
 QString Runner::readRenderOptions(const QCommandLineParser &parser, RenderOptions &options)
 {
-    options.format = kDefaultFormat;
     if (parser.isSet(m_options.format)) {
         const std::optional<ImageFormat> named =
             imageFormatFromName(parser.value(m_options.format));
@@ -302,19 +338,39 @@ QString Runner::readRenderOptions(const QCommandLineParser &parser, RenderOption
     if (options.transparent && options.format != ImageFormat::Png)
         return QStringLiteral("--transparent needs --format png; %1 has no transparency")
             .arg(imageFormatName(options.format));
+    if (parser.isSet(m_options.builtinFont)) {
+        if (parser.isSet(m_options.font))
+            return QStringLiteral("--builtin-font and --font cannot be used together");
+        if (m_io.leaveSystemFontsOut)
+            m_io.leaveSystemFontsOut();
+        options.face = embeddedButtonFace();
+    }
     // Last, as it reads a whole file.
     if (parser.isSet(m_options.font)) {
         const QString path = parser.value(m_options.font);
         // A device or a FIFO would be read forever or wait for a writer.
         if (const QFileInfo info(path); info.exists() && !info.isFile())
             return QStringLiteral("--font %1 is not a regular file").arg(quotePath(path));
+        // The file is then the only font there is: an installed face of the same names cannot
+        // take its place.
+        if (m_io.leaveSystemFontsOut)
+            m_io.leaveSystemFontsOut();
         FontFileError error{};
         options.face = buttonFaceFromFile(path, &error);
-        if (!options.face)
-            return error == FontFileError::CannotRead
-                       ? QStringLiteral("--font %1 cannot be read").arg(quotePath(path))
-                       : QStringLiteral("--font %1 is not a TrueType or OpenType font")
-                             .arg(quotePath(path));
+        switch (options.face ? FontFileError{} : error) {
+        case FontFileError::CannotRead:
+            return QStringLiteral("--font %1 cannot be read").arg(quotePath(path));
+        case FontFileError::NotAFont:
+            return QStringLiteral("--font %1 is not a TrueType or OpenType font")
+                .arg(quotePath(path));
+        case FontFileError::TooLarge:
+            return QStringLiteral("--font %1 is larger than %2 MB, more than any font file")
+                .arg(quotePath(path))
+                .arg(kMaxFontFileBytes / (1024 * 1024));
+        case FontFileError::None:
+            break;
+        }
+        options.fontPath = path;
     }
     return {};
 }
@@ -347,12 +403,62 @@ int Runner::runSingle(const QCommandLineParser &parser, const RenderOptions &opt
     const QString path = parser.value(m_options.output);
     if (path.isEmpty())
         return usageError(QStringLiteral("the output file name is empty"));
+#ifdef Q_OS_WIN
+    if (const QString problem = windowsPathNameProblem(path); !problem.isEmpty())
+        return usageError(problem);
+#endif
+    reportMissingGlyphs(QString(), text, options);
 
-    if (!options.face && m_io.beforeButtonFont)
-        m_io.beforeButtonFont(text);
+    if (path == u"-")
+        return writeToStandardOutput(*index, text, options);
+    // Written into directly, with no temporary file to leave behind, and perhaps waiting for a
+    // reader: a stop signal may end the program there.
+    if (const QFileInfo target(path); target.exists() && !target.isFile() && !target.isDir())
+        letStopSignalsEndTheProgram();
     if (const std::optional<WriteFailure> failure = writeButton(*index, text, options, path)) {
         m_io.err << kProgramName << ": " << writeFailureMessage(path, *failure) << "\n";
         m_io.err.flush();
+        return kExitWriteFailed;
+    }
+    return kExitSuccess;
+}
+
+void Runner::reportMissingGlyphs(const QString &where, const QString &text,
+                                 const RenderOptions &options)
+{
+    if (options.fontPath.isEmpty() || !options.face)
+        return;
+    const QString missing = missingCharacters(*options.face, text);
+    if (missing.isEmpty())
+        return;
+    QStringList quoted;
+    for (const char32_t c : missing.toUcs4())
+        quoted << quoteField(QString::fromUcs4(&c, 1));
+    reportProblem(
+        QStringLiteral("%1--font %2 has no %3 %4")
+            .arg(where, quotePath(options.fontPath),
+                 quoted.size() == 1 ? QStringLiteral("character") : QStringLiteral("characters"),
+                 sentenceList(quoted)));
+}
+
+int Runner::writeToStandardOutput(int index, const QString &text, const RenderOptions &options)
+{
+    // Nothing is left behind when a stop signal comes during a write to a pipe.
+    letStopSignalsEndTheProgram();
+#ifdef Q_OS_WIN
+    // The button goes out as bytes, with no line ends turned into CR LF.
+    if (m_io.standardOutput >= 0)
+        _setmode(m_io.standardOutput, _O_BINARY);
+#endif
+    const QByteArray bytes = ButtonRenderer(options).render(index, text);
+    QFile out;
+    if (bytes.isEmpty() || m_io.standardOutput < 0 ||
+        !out.open(m_io.standardOutput, QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        out.write(bytes) != bytes.size()) {
+        reportProblem(QStringLiteral("cannot write the button to standard output: %1")
+                          .arg(bytes.isEmpty() ? QStringLiteral("the image cannot be encoded")
+                               : m_io.standardOutput < 0 ? QStringLiteral("it is closed")
+                                                         : out.errorString()));
         return kExitWriteFailed;
     }
     return kExitSuccess;
@@ -390,11 +496,19 @@ int Runner::runBatch(const QCommandLineParser &parser, const RenderOptions &opti
         return kExitWriteFailed;
     }
 
-    BatchRunner runner(options, writer, [this](int lineNumber, const QString &message) {
+    BatchRunner runner(options, writer, [this](qint64 lineNumber, const QString &message) {
         reportProblem(QStringLiteral("line %1: %2").arg(lineNumber).arg(oneLine(message)));
     });
     BatchListParser lines;
-    const BatchListParser::Take take = [&runner](BatchEntry &&entry) {
+    // A stop is looked for before each line, not only between the pieces read.
+    bool stopped = false;
+    const BatchListParser::Take take = [&](BatchEntry &&entry) {
+        stopped = stopped || stopSignal() != 0;
+        if (stopped)
+            return;
+        if (entry.problem.isEmpty())
+            reportMissingGlyphs(QStringLiteral("line %1: ").arg(entry.lineNumber), entry.text,
+                                options);
         runner.add(std::move(entry));
     };
     // Counting a file's lines first costs a read of it, worth it only for the progress. A plain
@@ -421,7 +535,7 @@ int Runner::runBatch(const QCommandLineParser &parser, const RenderOptions &opti
         runner.handOver();
         if (progress)
             showProgress(runner.lastSettledLine(), total);
-        if (!more)
+        if (!more || stopped)
             break;
     }
     runner.finish();

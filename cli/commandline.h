@@ -20,9 +20,11 @@ struct CommandLineIo {
     QTextStream &err;
     int standardInput = -1; // the descriptor "--batch -" reads; -1 when it is closed
     bool errorIsTerminal = false;
-    // Told the text of a single button before it is drawn in the button font, so that the
-    // platform can prepare the fonts for it; main() binds the renderer's platform.
-    void (*beforeButtonFont)(const QString &text) = nullptr;
+    // Called before anything asks for fonts when the text is drawn in a font the program
+    // brings (--builtin-font, --font); main() binds the renderer's platform, which then
+    // leaves the system's fonts and font configuration out.
+    void (*leaveSystemFontsOut)() = nullptr;
+    int standardOutput = -1; // the descriptor "--output -" writes; -1 when it is closed
 };
 
 // "1.0.0", from the build's version numbers.

@@ -75,12 +75,12 @@ QString quoteField(QStringView field)
 
 QString quotePath(const QString &path)
 {
-    return escaped(QDir::toNativeSeparators(path), path.size(), true);
+    return escaped(QDir::toNativeSeparators(path), kQuotedPathLength, true);
 }
 
 QString escapeControls(QStringView text)
 {
-    return escaped(text, text.size(), false);
+    return escaped(text, kQuotedPathLength, false);
 }
 
 } // namespace corvane::cli

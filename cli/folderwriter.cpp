@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -17,6 +19,41 @@
 namespace corvane::cli {
 
 namespace {
+
+// The process's id names its temporaries, so that a later run can tell those of a run that
+// ended without tidying up (SIGKILL, a power cut) from those of one still running.
+constexpr char kTemporaryPattern[] = ".corvane-button-%ld-%016llx-%lu.tmp";
+
+// Removes the temporaries in `folder` that runs no longer alive left behind: only files of
+// this user, only under this program's names, only of processes the kernel does not know.
+void removeAbandonedTemporaries(int folder)
+{
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *entries = ::fdopendir(fd);
+    if (!entries) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent *entry = ::readdir(entries)) {
+        long pid = 0;
+        unsigned long long key = 0;
+        unsigned long count = 0;
+        int end = 0;
+        if (std::sscanf(entry->d_name, ".corvane-button-%ld-%16llx-%lu.tmp%n", &pid, &key, &count,
+                        &end) != 3 ||
+            entry->d_name[end] != '\0' || pid <= 0)
+            continue;
+        struct stat info {};
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH ||
+            ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
 
 QString failure(const QString &path, const QString &reason)
 {
@@ -123,6 +160,8 @@ FolderWriter::FolderWriter(const QString &folder)
         if (m_fd < 0)
             m_problem = QStringLiteral("output folder %1 cannot be opened: %2")
                             .arg(quotePath(folder), qt_error_string(errno));
+        else
+            removeAbandonedTemporaries(m_fd);
     }
 }
 
@@ -136,7 +175,7 @@ int FolderWriter::createTemporary(QByteArray *name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, ".corvane-button-%016llx-%lu.tmp", m_runKey.load(),
+        std::snprintf(buffer, sizeof buffer, kTemporaryPattern, long(::getpid()), m_runKey.load(),
                       m_created.fetch_add(1));
         const int fd =
             ::openat(m_fd, buffer, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -222,8 +261,15 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
     }
 
     struct stat old {};
-    const bool replacing =
-        ::fstatat(m_fd, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    const bool exists = ::fstatat(m_fd, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool replacing = exists && S_ISREG(old.st_mode);
+    // A device, a FIFO or a socket is never replaced by a file, nor written into: a batch
+    // writes files. (A symbolic link is replaced, not followed.)
+    if (exists && !replacing && !S_ISLNK(old.st_mode))
+        return drop(S_ISDIR(old.st_mode)
+                        ? QStringLiteral("a folder has that name")
+                        : QStringLiteral("it is not a regular file (a device, FIFO or socket) and "
+                                         "is left as it is"));
     // The rename would replace a file that the user could not write: the editor and a
     // single button refuse that, and so does a batch.
     if (replacing && ::faccessat(m_fd, target.constData(), W_OK, AT_EACCESS) != 0 &&

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +16,10 @@ namespace corvane::cli {
 
 namespace {
 
-constexpr std::array kStopSignals{SIGINT, SIGTERM, SIGHUP};
+// Those whose default is to end the program that a user, a shell or a pipeline sends: each
+// stops a batch between two files, so that none leaves a temporary file behind. A write to a
+// closed pipe raises SIGPIPE while it is held, and the write itself fails with EPIPE.
+constexpr std::array kStopSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGALRM};
 
 volatile std::sig_atomic_t g_stopSignal = 0;
 bool g_held = false;
@@ -67,6 +71,9 @@ int stopSignal()
 
 void endBySignal(int signal)
 {
+    // A stop that was asked for is no fault: SIGQUIT leaves no core file.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     std::signal(signal, SIG_DFL);
     sigset_t only;
     sigemptyset(&only);
@@ -76,9 +83,23 @@ void endBySignal(int signal)
     ::_exit(128 + signal);
 }
 
+void letStopSignalsEndTheProgram()
+{
+    if (!g_held)
+        return;
+    for (const int signal : kStopSignals)
+        if (sigismember(&g_held_set, signal))
+            std::signal(signal, SIG_DFL);
+    g_held = false;
+    // One that came meanwhile ends the program right here.
+    ::pthread_sigmask(SIG_UNBLOCK, &g_held_set, nullptr);
+}
+
 int openList(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO with no writer yet would hold the program in open(), where no
+    // stop signal gets in. readList() waits for the writer instead.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
     struct stat info {};
@@ -87,6 +108,9 @@ int openList(const QString &path)
         errno = EISDIR;
         return -1;
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 

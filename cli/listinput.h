@@ -7,14 +7,19 @@
 
 namespace corvane::cli {
 
-// SIGINT, SIGTERM and SIGHUP ask a batch to stop. Once held (call this before any thread
-// starts, so every thread inherits it), they are let in only while the list is read, so a
-// batch stops between two buttons, never inside a file. A signal that was ignored when the
-// process started stays ignored.
+// SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1 and SIGALRM ask a batch to stop. Once held
+// (call this before any thread starts, so every thread inherits it), they are let in only while the
+// list is read, so a batch stops between two buttons, never inside a file. A signal that was
+// ignored when the process started stays ignored.
 void holdStopSignals();
 
 // The stop signal that has arrived, or 0; also takes one that is waiting to be let in.
 int stopSignal();
+
+// From now on the stop signals end the program at once, one that came meanwhile included: for
+// writing where no temporary file is left behind (standard output, a FIFO, a device), which
+// may wait for a reader as long as it likes.
+void letStopSignalsEndTheProgram();
 
 // Ends the process as `signal` would have, so that its caller sees it (a shell, 128 + signal).
 [[noreturn]] void endBySignal(int signal);

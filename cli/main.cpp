@@ -2,7 +2,9 @@
 #include "listinput.h"
 #include "renderplatform.h"
 
+#include <QFileDevice>
 #include <QGuiApplication>
+#include <QStringDecoder>
 #include <QTextStream>
 
 #include <cerrno>
@@ -28,7 +30,8 @@ bool wasClosed(int fd)
     if (_get_osfhandle(fd) < 0)
         return true;
     // The list comes in as bytes, never with line ends or Ctrl+Z turned into text.
-    _setmode(fd, _O_BINARY);
+    if (fd == STDIN_FILENO)
+        _setmode(fd, _O_BINARY);
     return false;
 #else
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
@@ -40,11 +43,33 @@ bool wasClosed(int fd)
 #endif
 }
 
+// The first argument that is not UTF-8, or 0. Qt takes arguments as UTF-8 and turns other
+// bytes into U+FFFD: a name with them would name another file.
+int firstNonUtf8Argument(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder(QByteArrayView(argv[i]));
+        if (decoder.hasError())
+            return i;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     const bool inputClosed = wasClosed(STDIN_FILENO);
+    const bool outputClosed = wasClosed(STDOUT_FILENO);
+    wasClosed(STDERR_FILENO);
+    if (const int bad = firstNonUtf8Argument(argc, argv); bad != 0) {
+        std::fprintf(stderr,
+                     "corvane-button: argument %d is not UTF-8 text; names and texts must be "
+                     "UTF-8\nTry 'corvane-button --help' for more information.\n",
+                     bad);
+        return corvane::cli::kExitUsage;
+    }
     // Before Qt starts any thread, so that every thread holds them too.
     corvane::cli::holdStopSignals();
     corvane::cli::selectRenderPlatform();
@@ -55,11 +80,25 @@ int main(int argc, char *argv[])
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    corvane::cli::CommandLineIo io{out, err, inputClosed ? -1 : STDIN_FILENO,
-                                   isatty(STDERR_FILENO) == 1, corvane::cli::offerKeptFontAnswers};
-    const int status = corvane::cli::runCommandLine(QCoreApplication::arguments(), io);
-    corvane::cli::keepFontAnswers();
+    corvane::cli::CommandLineIo io{.out = out,
+                                   .err = err,
+                                   .standardInput = inputClosed ? -1 : STDIN_FILENO,
+                                   .errorIsTerminal = isatty(STDERR_FILENO) == 1,
+                                   .leaveSystemFontsOut = corvane::cli::leaveSystemFontsOut,
+                                   .standardOutput = outputClosed ? -1 : STDOUT_FILENO};
+    int status = corvane::cli::runCommandLine(QCoreApplication::arguments(), io);
+    // Help, the version and the templates lost on a full disk or a closed output are an error,
+    // as in the core utilities.
     out.flush();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || out.status() != QTextStream::Ok) {
+        const auto *file = qobject_cast<const QFileDevice *>(out.device());
+        err << "corvane-button: cannot write to standard output: "
+            << (file && file->error() != QFileDevice::NoError ? file->errorString()
+                                                              : qt_error_string(errno))
+            << "\n";
+        if (status == corvane::cli::kExitSuccess)
+            status = corvane::cli::kExitWriteFailed;
+    }
     err.flush();
     // A stop signal that came while a single button was written ends the program once the
     // file is whole.

@@ -26,7 +26,8 @@ struct ColourChoice {
 struct RenderOptions {
     ImageFormat format = ImageFormat::Bmp;
     ColourChoice colours;           // --color, --text-color
-    std::optional<ButtonFace> face; // --font; the button font otherwise
+    std::optional<ButtonFace> face; // --font or --builtin-font; the button font otherwise
+    QString fontPath;               // --font's file
     int scale = 1;                  // --scale
     bool transparent = false;       // --transparent, PNG only
 };

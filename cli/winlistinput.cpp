@@ -53,6 +53,13 @@ void endBySignal(int)
     ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
+void letStopSignalsEndTheProgram()
+{
+    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+    if (g_stopSignal != 0)
+        endBySignal(g_stopSignal);
+}
+
 int openList(const QString &path)
 {
     // Windows opens a folder for reading only to fail later; say so at once, as on Linux.

@@ -10,9 +10,10 @@ foreach(program IN ITEMS corvane-button-editor corvane-button)
     endif()
 endforeach()
 
-# The libraries and plugins go in without their debugging symbols (a third of libstdc++'s
-# size is symbols); Qt finds its plugins beside the program, one folder per kind. The
-# renderer draws on the offscreen platform, the editor on the windows one.
+# The libraries and plugins go in without their symbol tables, which only debuggers read
+# (they were a third of the shipped size); the loader needs their export tables only. Qt finds
+# its plugins beside the program, one folder per kind. The renderer draws on the offscreen
+# platform, the editor on the windows one.
 set(shipped_dir ${PROJECT_BINARY_DIR}/shipped)
 set(shipped)
 function(corvane_ship source destination)
@@ -20,7 +21,7 @@ function(corvane_ship source destination)
     set(stripped ${shipped_dir}/${destination}/${name})
     add_custom_command(OUTPUT ${stripped}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${shipped_dir}/${destination}
-        COMMAND ${CMAKE_STRIP} --strip-debug -o ${stripped} ${source}
+        COMMAND ${CMAKE_STRIP} --strip-all -o ${stripped} ${source}
         DEPENDS ${source}
         VERBATIM)
     install(FILES ${stripped} DESTINATION ${destination})
@@ -87,3 +88,24 @@ foreach(licence IN LISTS licences)
     endif()
     install(FILES ${source} DESTINATION licences RENAME ${name})
 endforeach()
+
+# The third-party code inside Qt's DLLs, with the notices from the Qt source that was built:
+# what its configure summary names as bundled ("Using system ... no"), and what Qt Core and
+# Qt Gui always carry. The licence statement lists each, and a test holds it against the
+# summary.
+get_filename_component(CORVANE_QT_PREFIX "${Qt6_DIR}/../../.." ABSOLUTE)
+set(CORVANE_QT_SUMMARY "${CORVANE_QT_PREFIX}/config.summary")
+set(qt_third_party zlib double-conversion blake2 pcre2 freetype harfbuzz-ng libpng md4c
+    easing tinycbor rfc6234 sha3 icc)
+foreach(library IN LISTS qt_third_party)
+    set(notices "${CORVANE_QT_PREFIX}/notices/${library}")
+    file(GLOB notice_files "${notices}/*")
+    list(FILTER notice_files EXCLUDE REGEX "/qt_attribution\\.json$")
+    if(NOT notice_files)
+        message(FATAL_ERROR "Qt's notices for ${library} are missing in ${notices}: "
+            "scripts/windows-qt.sh keeps them")
+    endif()
+    install(FILES ${notice_files} DESTINATION licences/Qt-3rdparty/${library})
+endforeach()
+# The program's own statement, which lists all of these, beside the folders.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/windows/licences.txt DESTINATION .)

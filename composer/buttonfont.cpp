@@ -52,21 +52,9 @@ bool isSfnt(QByteArrayView data)
     return false;
 }
 
-ButtonFace resolveFace()
+// The size, smoothing and place of the baseline every button face is drawn with.
+ButtonFace finishFace(ButtonFace face)
 {
-    ButtonFace face;
-    if (QFontDatabase::families().contains(QString::fromLatin1(kLcarsFamily))) {
-        face.font = QFont(QString::fromLatin1(kLcarsFamily));
-        face.isLcars = true;
-    } else {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kEmbeddedButtonFont));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        face.font = QFont(families.value(0, QStringLiteral("Bebas Neue")));
-        // The system may carry other Bebas Neue styles (Book, Light) under the same family.
-        face.font.setStyleName(QStringLiteral("Regular"));
-        face.font.setStretch(kReplacementStretch);
-        face.condenseToFit = true;
-    }
     face.font.setWeight(QFont::Normal);
     face.font.setItalic(false);
     face.font.setPointSize(9);
@@ -80,12 +68,42 @@ ButtonFace resolveFace()
     return face;
 }
 
+ButtonFace lcarsFace()
+{
+    ButtonFace face;
+    face.font = QFont(QString::fromLatin1(kLcarsFamily));
+    face.isLcars = true;
+    return finishFace(face);
+}
+
+ButtonFace embeddedFace()
+{
+    ButtonFace face;
+    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kEmbeddedButtonFont));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    face.font = QFont(families.value(0, QStringLiteral("Bebas Neue")));
+    // The system may carry other Bebas Neue styles (Book, Light) under the same family.
+    face.font.setStyleName(QStringLiteral("Regular"));
+    face.font.setStretch(kReplacementStretch);
+    face.condenseToFit = true;
+    return finishFace(face);
+}
+
 } // namespace
+
+const ButtonFace &embeddedButtonFace()
+{
+    static const ButtonFace face = embeddedFace();
+    return face;
+}
 
 const ButtonFace &buttonFace()
 {
-    static const ButtonFace face = resolveFace();
-    return face;
+    static const std::optional<ButtonFace> lcars =
+        QFontDatabase::families().contains(QString::fromLatin1(kLcarsFamily))
+            ? std::optional(lcarsFace())
+            : std::nullopt;
+    return lcars ? *lcars : embeddedButtonFace();
 }
 
 std::optional<ButtonFace> buttonFaceFromFile(const QString &path, FontFileError *error)
@@ -98,9 +116,14 @@ std::optional<ButtonFace> buttonFaceFromFile(const QString &path, FontFileError 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(FontFileError::CannotRead);
-    const QByteArray data = file.readAll();
+    if (file.size() > kMaxFontFileBytes)
+        return fail(FontFileError::TooLarge);
+    // One byte more than allowed tells a file that grew since its size was looked at.
+    const QByteArray data = file.read(kMaxFontFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(FontFileError::CannotRead);
+    if (data.size() > kMaxFontFileBytes)
+        return fail(FontFileError::TooLarge);
     if (!isSfnt(data))
         return fail(FontFileError::NotAFont);
     const QRawFont raw(data, 16);
@@ -125,6 +148,16 @@ std::optional<ButtonFace> buttonFaceFromFile(const QString &path, FontFileError 
     sized.setPixelSize(1000);
     face.cellAscent = typographicAscent(raw, QFontMetricsF(sized).ascent() / 1000);
     return face;
+}
+
+QString missingCharacters(const ButtonFace &face, const QString &text)
+{
+    const QRawFont raw = QRawFont::fromFont(face.font);
+    QList<char32_t> missing;
+    for (const char32_t c : text.toUcs4())
+        if (!raw.supportsCharacter(c) && !missing.contains(c))
+            missing.append(c);
+    return QString::fromUcs4(missing.constData(), missing.size());
 }
 
 } // namespace corvane

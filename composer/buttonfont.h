@@ -26,11 +26,22 @@ struct ButtonFace {
 // once per process; needs a QGuiApplication.
 const ButtonFace &buttonFace();
 
-enum class FontFileError { CannotRead, NotAFont };
+// The embedded Bebas Neue as buttonFace() draws it where there is no "LCARS", without asking
+// the system for "LCARS". Resolved once per process; needs a QGuiApplication.
+const ButtonFace &embeddedButtonFace();
+
+enum class FontFileError { None, CannotRead, NotAFont, TooLarge };
+
+// The largest font file read: real ones, CJK collections included, stay far below.
+inline constexpr qint64 kMaxFontFileBytes = 256 * 1024 * 1024;
 
 // The first face of the TrueType or OpenType file at `path` (a collection too), drawn as the
 // replacement font is: the same size, smoothing and place of the baseline, condensed to fit.
-// Nothing when the file cannot be read or holds no such font. Needs a QGuiApplication.
+// Nothing when the file cannot be read, holds no such font or is larger than
+// kMaxFontFileBytes. Needs a QGuiApplication.
 std::optional<ButtonFace> buttonFaceFromFile(const QString &path, FontFileError *error);
+
+// The characters of `text` that `face` has no glyph for, each once, in order.
+QString missingCharacters(const ButtonFace &face, const QString &text);
 
 } // namespace corvane

@@ -8,15 +8,20 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cstring>
+#include <optional>
 
 namespace corvane {
 
 namespace {
 
-// PNG's row filters: each row starts with one of these.
-constexpr char kFilterSub = 1; // each byte less the same byte of the pixel to its left
-constexpr char kFilterUp = 2;  // each byte less the byte above it
+// PNG's row filters: each byte less the same byte of the pixel to its left, which is zero
+// inside a block's first row but at its left edge, or less the byte above it, which is zero
+// in all the block's other rows.
+constexpr char kFilterNone = 0;
+constexpr char kFilterSub = 1;
+constexpr char kFilterUp = 2;
 
 void appendBigEndian(QByteArray &out, quint32 value)
 {
@@ -35,13 +40,20 @@ void appendChunk(QByteArray &out, const char type[4], QByteArrayView data)
     appendBigEndian(out, quint32(crc32(0, checked, uInt(out.size() - start))));
 }
 
-// `data` as a zlib stream. The filtered rows are mostly runs of zeros and of repeated bytes,
-// which run-length matching finds at a fraction of the cost of a general search.
+// `data` as a zlib stream. A small image (a button at 1x or 2x) gets zlib's best search, whose
+// matches between rows find the text's repeats; a large one is mostly runs of zeros, which
+// run-length matching finds at a fraction of the cost. zlib's memory level 4 keeps its
+// tables small (larger ones cost more time here than they save bytes).
 QByteArray deflated(const QByteArray &data)
 {
+    constexpr qsizetype kSearched = 16 * 1024;
+    const bool small = data.size() <= kSearched;
+    int windowBits = 9;
+    while (windowBits < 15 && (qsizetype(1) << windowBits) < data.size() + 262)
+        ++windowBits;
     z_stream stream{};
-    // Run-length matching looks back one pixel at most: a small window and hash suffice.
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 9, 1, Z_RLE) != Z_OK)
+    if (deflateInit2(&stream, small ? Z_BEST_COMPRESSION : Z_DEFAULT_COMPRESSION, Z_DEFLATED,
+                     windowBits, 4, small ? Z_DEFAULT_STRATEGY : Z_RLE) != Z_OK)
         return {};
     QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
@@ -54,25 +66,56 @@ QByteArray deflated(const QByteArray &data)
     return done ? out : QByteArray();
 }
 
-// The pixels as PNG stores them: palette indices when the image has at most 256 colours, as a
-// button has, a quarter of the data of RGBA to filter and compress; RGB or RGBA bytes
-// otherwise.
+// The pixels as PNG stores them: palette indices, or RGB or RGBA bytes.
 struct PngPixels {
-    QImage rows;         // Indexed8, RGB888 or RGBA8888, straight alpha
+    QImage rows;         // Indexed8, Grayscale8 (grey and alpha side by side), RGB888 or
+                         // RGBA8888, straight alpha
     QList<QRgb> palette; // for Indexed8
-    int colourType = 0;  // PNG's: 3 palette, 2 RGB, 6 RGBA
+    int colourType = 0;  // PNG's: 3 palette, 0 grey, 4 grey and alpha, 2 RGB, 6 RGBA
     int bytesPerPixel = 0;
+    int bitDepth = 8; // below 8 for a palette of 16 entries or fewer, several pixels a byte
 };
 
-PngPixels pngPixels(const QImage &image)
+PngPixels truecolour(const QImage &image)
+{
+    if (image.hasAlphaChannel())
+        return {image.convertToFormat(QImage::Format_RGBA8888), {}, 6, 4};
+    return {image.convertToFormat(QImage::Format_RGB888), {}, 2, 3};
+}
+
+// Grey levels when every pixel is grey, as on a white bar with black text: a byte a pixel
+// (two with alpha) and no palette.
+std::optional<PngPixels> greys(const QImage &image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const bool alpha = image.hasAlphaChannel();
+    const int bytesPerPixel = alpha ? 2 : 1;
+    QImage levels(argb.width() * bytesPerPixel, argb.height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *pixel = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        uchar *out = levels.scanLine(y);
+        for (int x = 0; x < argb.width(); ++x, out += bytesPerPixel) {
+            const QRgb c = pixel[x];
+            if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c))
+                return std::nullopt;
+            out[0] = uchar(qRed(c));
+            if (alpha)
+                out[1] = uchar(qAlpha(c));
+        }
+    }
+    return PngPixels{levels, {}, alpha ? 4 : 0, bytesPerPixel};
+}
+
+// Palette indices when the image has at most 256 colours, as a button has: a third or a
+// quarter of the data to filter and compress, for the palette's own few hundred bytes.
+std::optional<PngPixels> paletted(const QImage &image)
 {
     constexpr int kPaletteSize = 256;
-    const bool alpha = image.hasAlphaChannel();
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     QImage indexed(argb.size(), QImage::Format_Indexed8);
     QHash<QRgb, int> indexOf;
     QList<QRgb> palette;
-    for (int y = 0; y < argb.height() && palette.size() <= kPaletteSize; ++y) {
+    for (int y = 0; y < argb.height(); ++y) {
         const auto *pixel = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         uchar *index = indexed.scanLine(y);
         for (int x = 0; x < argb.width(); ++x) {
@@ -81,49 +124,76 @@ PngPixels pngPixels(const QImage &image)
                 index[x] = uchar(*found);
                 continue;
             }
-            if (palette.size() == kPaletteSize) {
-                palette.append(pixel[x]); // one too many: no palette
-                break;
-            }
+            if (palette.size() == kPaletteSize)
+                return std::nullopt;
             index[x] = uchar(palette.size());
             indexOf.insert(pixel[x], int(palette.size()));
             palette.append(pixel[x]);
         }
     }
-    if (palette.size() <= kPaletteSize)
-        return {indexed, palette, 3, 1};
-    if (alpha)
-        return {image.convertToFormat(QImage::Format_RGBA8888), {}, 6, 4};
-    return {image.convertToFormat(QImage::Format_RGB888), {}, 2, 3};
+    // The entries that are not opaque go first, so that tRNS holds them alone: one for
+    // transparent corners, where the order of first use could make it 148.
+    std::array<uchar, kPaletteSize> moved{};
+    QList<QRgb> ordered;
+    ordered.reserve(palette.size());
+    for (const bool opaque : {false, true}) {
+        for (qsizetype i = 0; i < palette.size(); ++i) {
+            if ((qAlpha(palette[i]) == 255) == opaque) {
+                moved[std::size_t(i)] = uchar(ordered.size());
+                ordered.append(palette[i]);
+            }
+        }
+    }
+    for (int y = 0; y < indexed.height(); ++y) {
+        uchar *index = indexed.scanLine(y);
+        for (int x = 0; x < indexed.width(); ++x)
+            index[x] = moved[index[x]];
+    }
+    // A bare template has two colours: one bit a pixel.
+    const int bits = ordered.size() <= 2    ? 1
+                     : ordered.size() <= 4  ? 2
+                     : ordered.size() <= 16 ? 4
+                                            : 8;
+    return PngPixels{indexed, ordered, 3, 1, bits};
 }
 
-} // namespace
-
-QByteArray encodeBlockPng(const QImage &image, int factor)
+// The PNG file of `pixels` enlarged `factor` times, with the resolution of `image`.
+QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor)
 {
-    if (image.isNull() || factor < 1 || factor > kMaxScale)
-        return {};
-    const PngPixels pixels = pngPixels(image);
     const QImage &rows = pixels.rows;
     const int bytesPerPixel = pixels.bytesPerPixel;
-    const qsizetype width = qsizetype(rows.width()) * factor;
-    const qsizetype height = qsizetype(rows.height()) * factor;
-    const qsizetype rowBytes = width * bytesPerPixel;
+    const qsizetype width = qsizetype(image.width()) * factor;
+    const qsizetype height = qsizetype(image.height()) * factor;
+    const int bits = pixels.bitDepth;
+    const qsizetype rowBytes = bits == 8 ? width * bytesPerPixel : (width * bits + 7) / 8;
 
     // Every filtered row, then compressed as one stream; a block's other rows stay zero.
     QByteArray filtered(height * (1 + rowBytes), '\0');
-    for (int y = 0; y < rows.height(); ++y) {
+    const int step = bytesPerPixel;
+    for (int y = 0; y < image.height(); ++y) {
         char *first = filtered.data() + qsizetype(y) * factor * (1 + rowBytes);
-        first[0] = kFilterSub;
-        const uchar *pixel = rows.constScanLine(y);
-        for (int x = 0; x < rows.width(); ++x, pixel += bytesPerPixel) {
-            // Only a block's first byte of each channel differs from its left neighbour.
-            char *block = first + 1 + qsizetype(x) * factor * bytesPerPixel;
-            for (int c = 0; c < bytesPerPixel; ++c)
-                block[c] = char(x == 0 ? pixel[c] : pixel[c] - pixel[c - bytesPerPixel]);
-        }
+        // Packed rows repeat whole bytes, which need no filter.
+        first[0] = bits < 8 ? kFilterNone : kFilterSub;
         for (int k = 1; k < factor; ++k)
             first[qsizetype(k) * (1 + rowBytes)] = kFilterUp;
+        const uchar *pixel = rows.constScanLine(y);
+        auto *out = reinterpret_cast<uchar *>(first + 1);
+        if (bits < 8) {
+            // Packed from the high bits down, the rest of the last byte left zero.
+            for (qsizetype x = 0; x < width; ++x) {
+                const qsizetype bit = x * bits;
+                out[bit / 8] |= uchar(pixel[x / factor] << (8 - bits - bit % 8));
+            }
+        } else {
+            for (int x = 0; x < image.width(); ++x, pixel += bytesPerPixel) {
+                for (int k = 0; k < factor; ++k)
+                    std::memcpy(out + (qsizetype(x) * factor + k) * bytesPerPixel, pixel,
+                                size_t(bytesPerPixel));
+            }
+        }
+        // Filtered from the right, so that each byte is taken less its unfiltered neighbour.
+        for (qsizetype i = rowBytes - 1; bits == 8 && i >= step; --i)
+            out[i] = uchar(out[i] - out[i - step]);
     }
     const QByteArray compressed = deflated(filtered);
     if (compressed.isEmpty())
@@ -132,35 +202,70 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
     QByteArray header;
     appendBigEndian(header, quint32(width));
     appendBigEndian(header, quint32(height));
-    // Bit depth 8, the colour type, deflate, the standard filters, not interlaced.
-    for (const int field : {8, pixels.colourType, 0, 0, 0})
+    // The bit depth, the colour type, deflate, the standard filters, not interlaced.
+    for (const int field : {bits, pixels.colourType, 0, 0, 0})
         header.append(char(field));
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     appendChunk(png, "IHDR", header);
     if (!pixels.palette.isEmpty()) {
         QByteArray colours, alphas;
-        bool seeThrough = false;
         for (const QRgb entry : pixels.palette) {
             for (const int channel : {qRed(entry), qGreen(entry), qBlue(entry)})
                 colours.append(char(channel));
-            alphas.append(char(qAlpha(entry)));
-            seeThrough |= qAlpha(entry) != 255;
+            // The entries after the last one listed are opaque.
+            if (qAlpha(entry) != 255)
+                alphas.append(char(qAlpha(entry)));
         }
         appendChunk(png, "PLTE", colours);
-        if (seeThrough)
+        if (!alphas.isEmpty())
             appendChunk(png, "tRNS", alphas);
     }
     if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
         QByteArray resolution;
-        appendBigEndian(resolution, quint32(image.dotsPerMeterX()));
-        appendBigEndian(resolution, quint32(image.dotsPerMeterY()));
+        // Enlarged, the file has that many more pixels to the metre: a button made for a
+        // screen of twice the density is printed or placed at the same size.
+        appendBigEndian(resolution, quint32(image.dotsPerMeterX()) * quint32(factor));
+        appendBigEndian(resolution, quint32(image.dotsPerMeterY()) * quint32(factor));
         resolution.append(char(1)); // per metre
         appendChunk(png, "pHYs", resolution);
     }
     appendChunk(png, "IDAT", compressed);
     appendChunk(png, "IEND", {});
     return png;
+}
+
+} // namespace
+
+QByteArray encodeBlockPng(const QImage &image, int factor)
+{
+    if (image.isNull() || factor < 1 || factor > kMaxScale)
+        return {};
+    // Which storage is smallest depends on the button: grey levels need no palette, a
+    // palette's few hundred bytes pay off on a large image, RGB's three bytes a pixel can win
+    // on a small one. Small images try each; large ones, where deflating dominates the time,
+    // take the first that applies, which is also the smallest there.
+    const std::optional<PngPixels> indexed = paletted(image);
+    const bool packed = indexed && indexed->bitDepth < 8;
+    const std::optional<PngPixels> grey = packed ? std::nullopt : greys(image);
+    const bool tryAll = false;
+    QByteArray best;
+    const auto consider = [&](const PngPixels &pixels) {
+        if (!best.isEmpty() && !tryAll)
+            return;
+        QByteArray candidate = encodeAs(pixels, image, factor);
+        if (!candidate.isEmpty() && (best.isEmpty() || candidate.size() < best.size()))
+            best = std::move(candidate);
+    };
+    // In the order of preference: a few colours packed into bits, grey levels, a palette.
+    if (packed)
+        consider(*indexed);
+    if (grey)
+        consider(*grey);
+    if (indexed && !packed)
+        consider(*indexed);
+    consider(truecolour(image));
+    return best;
 }
 
 } // namespace corvane

@@ -24,6 +24,63 @@ void keepNoSettings()
     });
 }
 
+#ifdef Q_OS_WIN
+// On Windows the dialog's settings are in the registry, where no path leads them elsewhere,
+// under the key that every Qt program's dialog shares. For as long as a dialog lives, what
+// other programs left there is put aside, so that it reads nothing; then what the dialog
+// wrote is taken away and theirs put back, and a key that was not there before goes again.
+class RegistrySettingsAside {
+public:
+    RegistrySettingsAside()
+    {
+        QSettings software(kSoftware, QSettings::NativeFormat);
+        m_hadQtProject = software.childGroups().contains(kQtProject);
+        QSettings shared(QSettings::NativeFormat, QSettings::UserScope, kQtProject);
+        m_hadDefaults = QSettings(kQtProjectKey, QSettings::NativeFormat)
+                            .childGroups()
+                            .contains(QStringLiteral("OrganizationDefaults"));
+        shared.beginGroup(kGroup);
+        for (const QString &key : shared.allKeys())
+            m_kept.insert(key, shared.value(key));
+        shared.endGroup();
+        shared.remove(kGroup);
+    }
+    ~RegistrySettingsAside()
+    {
+        {
+            QSettings shared(QSettings::NativeFormat, QSettings::UserScope, kQtProject);
+            shared.remove(kGroup);
+            shared.beginGroup(kGroup);
+            for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it)
+                shared.setValue(it.key(), it.value());
+        }
+        if (!m_hadDefaults) {
+            QSettings qtProject(kQtProjectKey, QSettings::NativeFormat);
+            qtProject.beginGroup(QStringLiteral("OrganizationDefaults"));
+            const bool empty = qtProject.allKeys().isEmpty();
+            qtProject.endGroup();
+            if (empty)
+                qtProject.remove(QStringLiteral("OrganizationDefaults"));
+        }
+        if (!m_hadQtProject &&
+            QSettings(kQtProjectKey, QSettings::NativeFormat).allKeys().isEmpty())
+            QSettings(kSoftware, QSettings::NativeFormat).remove(kQtProject);
+    }
+    RegistrySettingsAside(const RegistrySettingsAside &) = delete;
+    RegistrySettingsAside &operator=(const RegistrySettingsAside &) = delete;
+
+private:
+    static inline const QString kSoftware = QStringLiteral("HKEY_CURRENT_USER\\Software");
+    static inline const QString kQtProject = QStringLiteral("QtProject");
+    static inline const QString kQtProjectKey =
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\QtProject");
+    static inline const QString kGroup = QStringLiteral("FileDialog");
+    QVariantMap m_kept;
+    bool m_hadQtProject = false;
+    bool m_hadDefaults = false;
+};
+#endif
+
 } // namespace
 
 CommonDialog::CommonDialog()
@@ -62,6 +119,9 @@ void CommonDialog::configureSaveDialog(QFileDialog &dialog) const
 
 std::optional<QString> CommonDialog::runSaveDialog(QWidget *owner) const
 {
+#ifdef Q_OS_WIN
+    const RegistrySettingsAside aside; // outlives the dialog, which writes when it goes
+#endif
     QFileDialog dialog(owner);
     configureSaveDialog(dialog);
     // Blocks its owner only: the About dialog has no owner and keeps answering meanwhile.

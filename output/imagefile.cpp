@@ -4,12 +4,32 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifndef _WIN32
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#endif
+
 namespace corvane {
 
 namespace {
 
+bool onReadOnlyFileSystem(const QString &folder)
+{
+#ifdef _WIN32
+    Q_UNUSED(folder);
+    return false;
+#else
+    struct statvfs info {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &info) == 0 &&
+           (info.f_flag & ST_RDONLY) != 0;
+#endif
+}
+
 // The most likely cause first: the system's own reason is only a last resort.
-WriteFailure failureFor(const QString &path, const QString &systemReason)
+WriteFailure failureFor(const QString &path, const QString &systemReason, bool diskFull = false)
 {
     const QFileInfo target(path);
     const QFileInfo folder(target.absolutePath());
@@ -22,10 +42,87 @@ WriteFailure failureFor(const QString &path, const QString &systemReason)
         problem = WriteProblem::FolderMissing;
     else if (!folder.isDir())
         problem = WriteProblem::NotAFolder;
+    else if (diskFull)
+        problem = WriteProblem::NoSpace;
+    // A read-only mount fails the same checks as missing permissions, and more often.
+    else if (onReadOnlyFileSystem(folder.filePath()))
+        problem = WriteProblem::ReadOnlyFileSystem;
     else if (!folder.isWritable() || (target.exists() && !target.isWritable()))
         problem = WriteProblem::NoPermission;
     return {problem, systemReason};
 }
+
+#ifndef _WIN32
+WriteFailure failureForError(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return {WriteProblem::NoSpace, qt_error_string(error)};
+    case EROFS:
+        return {WriteProblem::ReadOnlyFileSystem, qt_error_string(error)};
+    case EACCES:
+    case EPERM:
+        return {WriteProblem::NoPermission, qt_error_string(error)};
+    default:
+        return {WriteProblem::SystemError, qt_error_string(error)};
+    }
+}
+
+// A pipe or a character device (a terminal, /dev/null) is written into as it is: renaming a
+// new file over it would replace the device itself, for everyone when run as root. Anything
+// else that is not a file (a block device, a socket) is refused.
+std::optional<WriteFailure> writeInto(const QString &path, mode_t type, const QByteArray &bytes)
+{
+    if (!S_ISFIFO(type) && !S_ISCHR(type))
+        return WriteFailure{WriteProblem::NotAFile, QString()};
+    // Opening a pipe that nothing reads from waits for a reader for ever; without blocking
+    // it fails at once instead.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENXIO && S_ISFIFO(type))
+            return WriteFailure{WriteProblem::NoReader, qt_error_string(errno)};
+        return failureForError(errno);
+    }
+    struct stat opened {};
+    int error = 0;
+    if (::fstat(fd, &opened) != 0)
+        error = errno;
+    else if (!S_ISFIFO(opened.st_mode) && !S_ISCHR(opened.st_mode))
+        error = -1; // swapped for something else since the look
+    // Once open, a full pipe is waited on as any writer to a pipe waits.
+    else if (const int flags = ::fcntl(fd, F_GETFL);
+             flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        error = errno;
+    for (qsizetype done = 0; error == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n > 0)
+            done += n;
+    }
+    if (::close(fd) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error == -1)
+        return WriteFailure{WriteProblem::NotAFile, QString()};
+    if (error != 0)
+        return failureForError(error);
+    return std::nullopt;
+}
+
+// A file built to replace `old` takes its mode, owner and group: a file of the user's that
+// root replaces must stay the user's. Only root may give a file away; a member of the file's
+// group may still keep that.
+bool takeOwnerAndMode(int fd, const struct stat &old)
+{
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, uid_t(-1), old.st_gid);
+    }
+    // After the owner, which clears the set-user-ID and set-group-ID bits.
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+#endif
 
 QString japaneseReason(const WriteFailure &failure)
 {
@@ -40,6 +137,14 @@ QString japaneseReason(const WriteFailure &failure)
         return QStringLiteral("保存先がフォルダではありません。");
     case WriteProblem::NoPermission:
         return QStringLiteral("書き込む権限がありません。");
+    case WriteProblem::NoSpace:
+        return QStringLiteral("空き容量がありません。");
+    case WriteProblem::ReadOnlyFileSystem:
+        return QStringLiteral("保存先は読み取り専用です。");
+    case WriteProblem::NotAFile:
+        return QStringLiteral("同じ名前の、ファイルではないものがあります。");
+    case WriteProblem::NoReader:
+        return QStringLiteral("このパイプを読んでいるプログラムがありません。");
     case WriteProblem::CannotEncode:
         return QStringLiteral("画像を変換できません。");
     case WriteProblem::SystemError:
@@ -67,18 +172,34 @@ std::optional<WriteFailure> replaceFile(const QString &path, const QByteArray &b
 {
     if (path.isEmpty() || QFileInfo(path).isDir())
         return failureFor(path, QString());
+#ifndef _WIN32
+    // What the name leads to, through symbolic links as the file written will be.
+    struct stat old {};
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        return writeInto(path, old.st_mode, bytes);
+#endif
     QSaveFile file(path);
     // A rename into place needs a writable folder; never fall back to writing in place,
     // which could leave a half-written file.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return failureFor(path, file.errorString());
+#ifndef _WIN32
+    if (exists && !takeOwnerAndMode(int(file.handle()), old)) {
+        const WriteFailure failure = failureForError(errno);
+        file.cancelWriting();
+        return failure;
+    }
+#endif
     // QSaveFile buffers, and an error while emptying its buffer inside commit() (a full disk)
     // would not stop the rename; flushing first makes every short write a failure.
     if (file.write(bytes) != bytes.size() || !file.flush()) {
+        // Qt tells a full disk by this error alone.
+        const bool diskFull = file.error() == QFileDevice::ResourceError;
         const QString reason = file.errorString();
         file.cancelWriting();
-        return failureFor(path, reason);
+        return failureFor(path, reason, diskFull);
     }
     if (!file.commit())
         return failureFor(path, file.errorString());

@@ -13,12 +13,16 @@ namespace corvane {
 // Why a file was not written, for each front end to word in its own language.
 enum class WriteProblem {
     EmptyName,
-    IsAFolder,     // a folder has the file's name
-    FolderMissing, // the folder that should hold the file does not exist
-    NotAFolder,    // what should hold the file is not a folder
-    NoPermission,  // the folder or the file cannot be written
-    CannotEncode,  // the image could not be turned into file contents
-    SystemError,   // anything else; `systemReason` has the system's own words
+    IsAFolder,          // a folder has the file's name
+    FolderMissing,      // the folder that should hold the file does not exist
+    NotAFolder,         // what should hold the file is not a folder
+    NoPermission,       // the folder or the file cannot be written
+    NoSpace,            // the disk (or the device written to) is full
+    ReadOnlyFileSystem, // the file system holding the file is mounted read-only
+    NotAFile,           // the name is taken by something that is not a file, pipe or device
+    NoReader,           // the name is a pipe that nothing reads from
+    CannotEncode,       // the image could not be turned into file contents
+    SystemError,        // anything else; `systemReason` has the system's own words
 };
 
 struct WriteFailure {
@@ -27,7 +31,10 @@ struct WriteFailure {
 };
 
 // Writes `bytes` to `path` atomically: the file is replaced whole or left as it was, and no
-// partial file stays behind. Nothing when written, or why not.
+// partial file stays behind; a replaced file keeps its mode, and its owner and group where
+// the process may set them. A pipe or a character device of that name (a terminal,
+// /dev/null) is written into as it is, never replaced; a pipe only while something reads
+// from it, so that nothing waits for a reader. Nothing when written, or why not.
 std::optional<WriteFailure> replaceFile(const QString &path, const QByteArray &bytes);
 
 // The image encoded as `format` and written atomically to `path`, whatever its extension.

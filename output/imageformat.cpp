@@ -57,6 +57,9 @@ QString imageFormatNames(QStringView separator)
 
 QByteArray encodeImage(const QImage &image, ImageFormat format)
 {
+    // Qt's PNG writer gives a third more than the block encoder on a button.
+    if (format == ImageFormat::Png)
+        return encodeBlockPng(image, 1);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -71,8 +74,14 @@ QByteArray encodeScaledImage(const QImage &image, ImageFormat format, int factor
     if (factor == 1)
         return encodeImage(image, format);
     switch (format) {
-    case ImageFormat::Bmp:
-        return encodeImage(scaledByBlocks(image, factor), format);
+    case ImageFormat::Bmp: {
+        // As many more pixels to the metre as the image has pixels, as in a PNG's pHYs: the
+        // enlarged button claims the physical size of the original.
+        QImage scaled = scaledByBlocks(image, factor);
+        scaled.setDotsPerMeterX(image.dotsPerMeterX() * factor);
+        scaled.setDotsPerMeterY(image.dotsPerMeterY() * factor);
+        return encodeImage(scaled, format);
+    }
     case ImageFormat::Png:
         // A general encoder tries every row filter on every row, most of its time on an
         // enlarged button; the blocks' repeated rows and pixels need none of that.

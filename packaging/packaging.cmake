@@ -24,15 +24,43 @@ if(UNIX AND NOT APPLE)
 endif()
 
 set(CPACK_PACKAGE_NAME ${CORVANE_PACKAGE_NAME})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
-set(CPACK_PACKAGE_VENDOR "ころもち")
-set(CPACK_PACKAGE_CONTACT "ころもち <koromochi@example.jp>")
+set(CPACK_PACKAGE_VERSION ${CORVANE_VERSION_TEXT})
+set(CPACK_PACKAGE_VENDOR ${CORVANE_VENDOR})
+set(CPACK_PACKAGE_CONTACT "${CORVANE_VENDOR} <koromochi@example.jp>")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${CORVANE_HOMEPAGE})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Button graphic editor with a command-line renderer")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 # Debug information stays in the build tree; users get the programs only.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/generators.cmake)
+
+# CMake's own installer script, with three changes: it speaks Japanese only (NSIS's own texts
+# for it), the Start-menu shortcut starts in the Pictures folder rather than the program's,
+# where a user may not write and a saved file would outlive the uninstall, and the uninstaller
+# also removes the vendor's key once it is empty. cpack finds it first on the module path.
+function(corvane_nsis_template)
+    find_file(stock NSIS.template.in PATHS ${CMAKE_ROOT}/Modules/Internal/CPack NO_DEFAULT_PATH
+              NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    file(READ ${stock} template)
+    set(edits
+        "(\n[ \t]*!insertmacro MUI_LANGUAGE \"[A-Za-z]+\"[^\n]*)+"
+        "\n  !insertmacro MUI_LANGUAGE \"Japanese\""
+        "\n@CPACK_NSIS_CREATE_ICONS@\n"
+        "\n  SetOutPath \"$PICTURES\"\n@CPACK_NSIS_CREATE_ICONS@\n  SetOutPath \"$INSTDIR\"\n"
+        "(\n[ \t]*DeleteRegKey /ifempty SHCTX \"Software\\\\@CPACK_PACKAGE_VENDOR@\\\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\")"
+        "\\1\n  DeleteRegKey /ifempty SHCTX \"Software\\\\@CPACK_PACKAGE_VENDOR@\"")
+    while(edits)
+        list(POP_FRONT edits pattern replacement)
+        string(REGEX MATCH "${pattern}" found "${template}")
+        if(NOT found)
+            message(FATAL_ERROR "${stock} has changed: no match for ${pattern}")
+        endif()
+        string(REGEX REPLACE "${pattern}" "${replacement}" template "${template}")
+    endwhile()
+    set(folder ${PROJECT_BINARY_DIR}/packaging/nsis)
+    file(WRITE ${folder}/NSIS.template.in "${template}")
+    set(CMAKE_MODULE_PATH ${folder} ${CMAKE_MODULE_PATH} PARENT_SCOPE)
+endfunction()
 
 if(UNIX AND NOT APPLE)
     set(CPACK_GENERATOR DEB)
@@ -46,6 +74,7 @@ elseif(WIN32)
     # The installer and the uninstaller wear the program icon.
     set(CPACK_NSIS_MUI_ICON ${CORVANE_ICON_ICO})
     set(CPACK_NSIS_MUI_UNIICON ${CORVANE_ICON_ICO})
+    corvane_nsis_template()
 endif()
 
 include(CPack)

@@ -11,11 +11,11 @@ run_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-qpa-pl
 # for the installer and Wine for its tests.
 windows_packages=("${run_packages[@]}" qt6-base-dev-tools g++-mingw-w64-x86-64 libz-mingw-w64-dev
     nsis wine64 xz-utils)
-test_packages=("${windows_packages[@]}" cups printer-driver-cups-pdf poppler-utils
+test_packages=("${windows_packages[@]}" cups poppler-utils
     xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev
     hyperfine desktop-file-utils libxcb-damage0-dev xclip dpkg-dev lintian appstream
-    fonts-dejavu-core
-    python3 curl nginx mandoc systemd wrk)
+    fonts-dejavu-core mandoc
+    python3 curl nginx systemd wrk)
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in a normal build
 # with the printing and real-window services running, once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. Then checks that the machine's print system and the users' home
+# folders are as they were.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,18 +16,16 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_T
 cmake --build build/release -j "$jobs"
 
 source scripts/services.sh
-trap stop_services EXIT
+source scripts/machine-state.sh
 mkdir -p build/services
+machine_state_save build/services
+trap stop_services EXIT
 export XDG_RUNTIME_DIR="$root/build/services/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-# What the programs under test keep in the user's cache folder (the renderer's font answers)
-# stays in the build, started afresh by every run. The Windows Qt keeps its own cache folder.
-test_cache="$root/build/services/cache"
-rm -rf "$test_cache"
 start_cups "$root/build/services"
 start_xvfb "$root/build/services"
 
-XDG_CACHE_HOME="$test_cache" ctest --test-dir build/release --output-on-failure -j "$jobs"
+ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 # The Windows programs, cross-built against a Qt for Windows that the first run on a machine
 # builds and keeps outside the clone, tested under Wine on the same services.
@@ -40,7 +39,7 @@ cmake --build build/sanitize -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-XDG_CACHE_HOME="$test_cache" ctest --test-dir build/sanitize --output-on-failure -j "$jobs" \
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs" \
     -LE no-sanitize
 
 # Fuzzing: the registry reader against registries that answer anything, for a bounded time.
@@ -60,3 +59,6 @@ mkdir -p build/fuzz-server/corpus build/fuzz-server/artifacts
 build/fuzz-server/tests/server/fuzz/fuzz_button_request -max_total_time=30 -max_len=2048 \
     -print_final_stats=1 -dict=tests/server/fuzz/query.dict \
     -artifact_prefix=build/fuzz-server/artifacts/ build/fuzz-server/corpus
+
+stop_services
+machine_state_check build/services

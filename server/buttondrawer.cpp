@@ -12,16 +12,22 @@ namespace corvane::server {
 void prepareButtonDrawing()
 {
     (void)buttonFace();
+    (void)embeddedButtonFace();
     ButtonRequest warmUp;
     warmUp.text = QStringLiteral("ABCDE");
+    (void)drawButton(warmUp);
+    warmUp.builtinFont = true;
     (void)drawButton(warmUp);
 }
 
 QByteArray drawButton(const ButtonRequest &request)
 {
-    thread_local std::optional<PictureBox> box;
+    // One picture box per thread and face: the renderer's own, and the embedded font's.
+    thread_local std::optional<PictureBox> systemBox, embeddedBox;
+    std::optional<PictureBox> &box = request.builtinFont ? embeddedBox : systemBox;
     if (!box)
-        box.emplace(makeButtonPictureBox());
+        box.emplace(request.builtinFont ? makeButtonPictureBox(embeddedButtonFace())
+                                        : makeButtonPictureBox());
     cli::RenderOptions options;
     options.format = request.format;
     options.scale = request.scale;

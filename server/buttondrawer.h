@@ -7,7 +7,7 @@
 namespace corvane::server {
 
 // Before the first request, on the thread that made the QGuiApplication: resolves the
-// button font once, so that no request thread is the first to ask fontconfig.
+// button fonts once, so that no request thread is the first to ask fontconfig.
 void prepareButtonDrawing();
 
 // The encoded button `request` asks for, byte for byte as the renderer `corvane-button`

@@ -13,9 +13,9 @@ namespace corvane::server {
 namespace {
 
 // Every parameter the service takes.
-enum class Parameter { Template, Text, Colour, TextColour, Scale, Transparent, Download };
-constexpr std::array<const char *, 7> kParameterNames{
-    "template", "text", "color", "text-color", "scale", "transparent", "download"};
+enum class Parameter { Template, Text, Colour, TextColour, Scale, Transparent, Font, Download };
+constexpr std::array<const char *, 8> kParameterNames{
+    "template", "text", "color", "text-color", "scale", "transparent", "font", "download"};
 
 std::optional<Parameter> parameterNamed(QByteArrayView name)
 {
@@ -102,6 +102,12 @@ std::optional<RequestFault> readValue(Parameter parameter, const QString &value,
             return std::nullopt;
         }
         return fault(RequestProblem::BadSwitch, parameter, value);
+    case Parameter::Font:
+        // Font files stay the command line's: a URL must not name a file on the server.
+        if (value != u"builtin")
+            return fault(RequestProblem::BadFont, parameter, value);
+        request.builtinFont = true;
+        return std::nullopt;
     case Parameter::Download:
         if (!isSafeFileName(value))
             return fault(RequestProblem::BadDownloadName, parameter, value);
@@ -164,6 +170,8 @@ QByteArray canonicalQuery(const ButtonRequest &request)
         fields << "scale=" + QByteArray::number(request.scale);
     if (request.transparent)
         fields << "transparent=1";
+    if (request.builtinFont)
+        fields << "font=builtin";
     return fields.join('&');
 }
 

@@ -20,7 +20,8 @@ struct ButtonRequest {
     cli::ColourChoice colours;
     int scale = 1;
     bool transparent = false;
-    QString downloadName; // the attachment's file name; empty for an inline image
+    bool builtinFont = false; // the embedded font only, as the renderer's --builtin-font
+    QString downloadName;     // the attachment's file name; empty for an inline image
 };
 
 // Why a query asks for no button; the server words each (requestwords.h).
@@ -36,6 +37,7 @@ enum class RequestProblem {
     BadScale,            // `value` is no scale
     BadSwitch,           // `parameter`'s `value` is not 1, true, 0 or false
     TransparentNeedsPng, // transparent corners asked of a BMP
+    BadFont,             // `value` is not builtin, the one font a URL may name
     BadDownloadName,     // `value` is no safe file name
 };
 
@@ -54,7 +56,7 @@ inline constexpr int kMaxDownloadNameLength = 64;
 
 // The button that `query` (a URL's query, without '?') asks for in `format`, or why it asks
 // for none. Parameters are named like the renderer's options: template, text, color,
-// text-color, scale, transparent, and download for an attachment's name.
+// text-color, scale, transparent, font (builtin), and download for an attachment's name.
 ParsedButtonRequest parseButtonRequest(ImageFormat format, QByteArrayView query);
 
 // One spelling for every query that asks for the same picture (defaults and what the picture

@@ -46,6 +46,9 @@ QString describeFault(const RequestFault &fault)
             .arg(name, cli::quoteField(fault.value));
     case RequestProblem::TransparentNeedsPng:
         return cli::transparencyProblem(name, u"/button.png", ImageFormat::Bmp);
+    case RequestProblem::BadFont:
+        return QStringLiteral("font %1 is not builtin, the one font a URL may ask for")
+            .arg(cli::quoteField(fault.value));
     case RequestProblem::BadDownloadName:
         return QStringLiteral("download %1 is not a file name of 1 to %2 letters, digits, '.', "
                               "'_' and '-' that starts with no '.'")

@@ -1,7 +1,6 @@
 #include "renderintegration.h"
 
-#include "fontrun.h"
-
+#include <QtGui/private/qgenericunixfontdatabase_p.h>
 #include <QtGui/private/qunixeventdispatcher_qpa_p.h>
 #include <qpa/qplatformfontdatabase.h>
 #include <qpa/qplatformscreen.h>
@@ -25,7 +24,6 @@ public:
 RenderIntegration::RenderIntegration() : m_screen(new RenderScreen)
 {
     QWindowSystemInterface::handleScreenAdded(m_screen);
-    noteRenderPlatformInUse();
 }
 
 RenderIntegration::~RenderIntegration()
@@ -54,7 +52,7 @@ QPlatformFontDatabase *RenderIntegration::fontDatabase() const
 {
     // Qt asks for the database only when something needs fonts.
     if (!m_fontDatabase)
-        m_fontDatabase = startRenderFonts();
+        m_fontDatabase = std::make_unique<QGenericUnixFontDatabase>();
     return m_fontDatabase.get();
 }
 

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 
 #ifdef CORVANE_RENDER_PLATFORM_NAME
-#include "fontrun.h"
-
 #include <QtPlugin>
+
+#include <fontconfig/fontconfig.h>
 
 Q_IMPORT_PLUGIN(RenderPlatformPlugin)
 #endif
@@ -27,17 +27,17 @@ void selectRenderPlatform()
 #endif
 }
 
-void offerKeptFontAnswers([[maybe_unused]] const QString &text)
+void leaveSystemFontsOut()
 {
 #ifdef CORVANE_RENDER_PLATFORM_NAME
-    offerKeptFontAnswersTo(text);
-#endif
-}
-
-void keepFontAnswers()
-{
-#ifdef CORVANE_RENDER_PLATFORM_NAME
-    keepFontAnswersOfThisRun();
+    // No configuration file, font folder or rule: only the fonts the program adds itself.
+    FcConfig *config = FcConfigCreate();
+    if (!config)
+        return;
+    if (FcConfigBuildFonts(config))
+        FcConfigSetCurrent(config);
+    // The current configuration holds a reference of its own.
+    FcConfigDestroy(config);
 #endif
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 namespace corvane::cli {
 
 // Before the QGuiApplication: the platform the renderer starts on unless the user chose one.
@@ -9,13 +7,10 @@ namespace corvane::cli {
 // are part of Qt Gui); elsewhere it is Qt's offscreen platform.
 void selectRenderPlatform();
 
-// Before anything asks for fonts, when `text` is to be drawn in the button font: on the
-// built-in platform, fontconfig's configuration is then left unread if an earlier run kept
-// answers that still hold and the font has every character of `text`.
-void offerKeptFontAnswers(const QString &text);
-
-// At the end of a run that read fontconfig's configuration: keeps its answers for the next
-// run where they can stand in for reading it.
-void keepFontAnswers();
+// Before anything asks for fonts, when the text is to be drawn in a font the program brings:
+// where Qt finds fonts through fontconfig, fontconfig then starts with an empty configuration,
+// so that neither the system's fonts nor its configuration change a pixel (and none of it is
+// read). Whatever platform runs, as long as it uses fontconfig.
+void leaveSystemFontsOut();
 
 } // namespace corvane::cli

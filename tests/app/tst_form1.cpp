@@ -303,6 +303,21 @@ void Form1Test::textTakesAtMostFiveCharacters_data()
         << "ABCD" << 4 << 0 << true << smile << "ABCD" + smile;
     QTest::newRow("a pair is never split")
         << "ABC" << 3 << 0 << true << "x" + smile + smile << "ABCx" + smile;
+    // Control characters draw as slivers: dropped when pasted, as when typed.
+    QTest::newRow("pasted tab") << "AB" << 1 << 0 << true << "\t"
+                                << "AB";
+    QTest::newRow("pasted tab between letters") << "" << 0 << 0 << true << "X\tY"
+                                                << "XY";
+    QTest::newRow("pasted controls do not count") << "" << 0 << 0 << true
+                                                  << "1\r\n2\x7f"
+                                                     "3\x1b"
+                                                     "4\u0085"
+                                                     "5\x01"
+                                                  << "12345";
+    QTest::newRow("typed tab") << "AB" << 2 << 0 << false << "\tC"
+                               << "ABC";
+    QTest::newRow("pasted joiner and emoji stay")
+        << "" << 0 << 0 << true << smile + "\u200D" + smile << smile + "\u200D" + smile;
 }
 
 void Form1Test::textTakesAtMostFiveCharacters()
@@ -329,6 +344,8 @@ void Form1Test::textTakesAtMostFiveCharacters()
     }
     QCOMPARE(text->text(), expected);
     QVERIFY(codePointCount(text->text()) <= 5);
+    if (paste && !input.isEmpty() && text->text() != start)
+        QCOMPARE(text->cursorPosition(), int(expected.size() - (start.size() - cursor - selected)));
 }
 
 void Form1Test::exitEndsAtOnceButCloseBoxOnlyCloses()

@@ -400,32 +400,55 @@ void Form1ExtrasTest::shortcutsPressTheirButtonsWhileTyping()
 
 void Form1ExtrasTest::templatesAndPreviewHaveNames()
 {
-    const QStringList colours{"dusky purple",     "light lilac",   "orange",
-                              "light amber",      "pale yellow",   "white",
-                              "dull red",         "salmon",        "medium blue",
-                              "light periwinkle", "pale lavender", "pure red"};
+    // In the interface's language, one for each, read once: the picture beside each option
+    // button only shows what the button names.
+    const QStringList colours{"くすんだ紫", "薄い藤色",   "オレンジ",       "明るい琥珀色",
+                              "淡い黄色",   "白",         "くすんだ赤",     "サーモン",
+                              "中間の青",   "明るい青紫", "淡いラベンダー", "真っ赤"};
+    QCOMPARE(QSet<QString>(colours.cbegin(), colours.cend()).size(), kTemplateCount);
     for (int i = 0; i < kTemplateCount; ++i) {
         auto *option = control<QRadioButton>(qPrintable(QStringLiteral("Option1_%1").arg(i)));
         QCOMPARE(accessibleName(option), colours[i]);
-        QCOMPARE(accessibleName(control<QLabel>(qPrintable(QStringLiteral("Picture2_%1").arg(i)))),
-                 colours[i]);
         // Named, and still without a caption.
         QVERIFY(option->text().isEmpty());
     }
+    // What a screen reader meets walking the window: every name, and how often.
+    QHash<QString, int> met;
+    QList<QAccessibleInterface *> open{QAccessible::queryAccessibleInterface(m_form.get())};
+    QSet<QObject *> pictures;
+    while (!open.isEmpty()) {
+        QAccessibleInterface *face = open.takeLast();
+        ++met[face->text(QAccessible::Name)];
+        if (face->object() && face->object()->objectName().startsWith(u"Picture2_"))
+            pictures.insert(face->object());
+        for (int i = 0; i < face->childCount(); ++i)
+            if (QAccessibleInterface *child = face->child(i))
+                open.append(child);
+    }
+    for (const QString &colour : colours)
+        QVERIFY2(met.value(colour) == 1, qPrintable(colour));
+    QVERIFY(pictures.isEmpty());
+    // The frame still reads as the group it is, its title as its name.
+    QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(control<QWidget>("Frame1"));
+    QCOMPARE(frame->role(), QAccessible::Grouping);
+    QCOMPARE(frame->text(QAccessible::Name), QStringLiteral("背景"));
+    QCOMPARE(frame->childCount(), kTemplateCount);
+    for (int i = 0; i < frame->childCount(); ++i)
+        QCOMPARE(frame->indexOfChild(frame->child(i)), i);
 
     auto *picture = control<QLabel>("Picture1");
-    QCOMPARE(accessibleName(picture), QStringLiteral("出来上がり: pure red「ABCDE」"));
+    QCOMPARE(accessibleName(picture), QStringLiteral("出来上がり: 真っ赤「ABCDE」"));
     // The name tells what the preview shows, so it changes with the preview only.
     click("Option1_3");
     control<QLineEdit>("Text1")->setText(QStringLiteral("NCC"));
-    QCOMPARE(accessibleName(picture), QStringLiteral("出来上がり: pure red「ABCDE」"));
+    QCOMPARE(accessibleName(picture), QStringLiteral("出来上がり: 真っ赤「ABCDE」"));
     click("Command1");
-    QCOMPARE(accessibleName(picture), QStringLiteral("出来上がり: light amber「NCC」"));
+    QCOMPARE(accessibleName(picture), QStringLiteral("出来上がり: 明るい琥珀色「NCC」"));
     control<QLineEdit>("Text1")->clear();
     click("Command1");
-    QCOMPARE(accessibleName(picture), QStringLiteral("出来上がり: light amber"));
+    QCOMPARE(accessibleName(picture), QStringLiteral("出来上がり: 明るい琥珀色"));
     click("Command4");
-    QCOMPARE(accessibleName(picture), QStringLiteral("出来上がり: light amber「ABCDE」"));
+    QCOMPARE(accessibleName(picture), QStringLiteral("出来上がり: 明るい琥珀色「ABCDE」"));
 }
 
 QTEST_MAIN(Form1ExtrasTest)

@@ -22,6 +22,10 @@ private slots:
     void holeInsideTheArrowhead();
     void loadsAsA32x32Icon();
     void themePngMatchesTheIcon();
+    void smallMapsFollowTheDesign_data();
+    void smallMapsFollowTheDesign();
+    void windowIconHasEverySize_data();
+    void windowIconHasEverySize();
     void mapErrors_data();
     void mapErrors();
     void mapAcceptsCommentsAndCrLf();
@@ -256,6 +260,92 @@ void IconTest::themePngMatchesTheIcon()
     QCOMPARE(png.size(), QSize(32, 32));
     QCOMPARE(png.convertToFormat(QImage::Format_ARGB32),
              QImage(corvane::programIconPath()).convertToFormat(QImage::Format_ARGB32));
+}
+
+namespace {
+
+std::vector<int> readMap(int side)
+{
+    QFile file(QStringLiteral(CORVANE_ICON_SOURCES "/corvane-icon-%1.txt").arg(side));
+    std::vector<int> pixels;
+    std::string error;
+    if (!file.open(QIODevice::ReadOnly) ||
+        !corvane::icon::parseIconMapOfSize(file.readAll().toStdString(), side, pixels, error))
+        qFatal("corvane-icon-%d.txt: %s", side, error.c_str());
+    return pixels;
+}
+
+// A map drawn as the theme shows it: each pixel a factor x factor block, on a transparent
+// frame of `margin` pixels.
+QImage drawn(const std::vector<int> &pixels, int side, int factor, int margin)
+{
+    const int extent = side * factor + 2 * margin;
+    QImage image(extent, extent, QImage::Format_ARGB32);
+    image.fill(0);
+    for (int y = 0; y < side * factor; ++y)
+        for (int x = 0; x < side * factor; ++x)
+            if (const int entry = pixels[std::size_t(y / factor * side + x / factor)]; entry >= 0)
+                image.setPixel(x + margin, y + margin, 0xff000000 | kPalette[entry]);
+    return image;
+}
+
+} // namespace
+
+void IconTest::smallMapsFollowTheDesign_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::newRow("16") << 16;
+    QTest::newRow("24") << 24;
+}
+
+void IconTest::smallMapsFollowTheDesign()
+{
+    // Placed by hand, but from the design: every pixel of a smaller map shows a colour (or
+    // the transparency) found in the part of the 32 x 32 design that it stands for.
+    QFETCH(int, side);
+    const std::vector<int> small = readMap(side);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const int left = x * 32 / side, top = y * 32 / side;
+            const int right = ((x + 1) * 32 + side - 1) / side,
+                      bottom = ((y + 1) * 32 + side - 1) / side;
+            bool found = false;
+            for (int v = top; v < bottom && !found; ++v)
+                for (int u = left; u < right && !found; ++u)
+                    found = at(u, v) == small[std::size_t(y * side + x)];
+            QVERIFY2(found, qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+        }
+    }
+}
+
+void IconTest::windowIconHasEverySize_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("map");    // the map it is drawn from
+    QTest::addColumn<int>("margin"); // transparent pixels around it
+    QTest::newRow("16") << 16 << 16 << 0;
+    QTest::newRow("22") << 22 << 16 << 3;
+    QTest::newRow("24") << 24 << 24 << 0;
+    QTest::newRow("32") << 32 << 32 << 0;
+    QTest::newRow("48") << 48 << 24 << 0;
+    QTest::newRow("64") << 64 << 32 << 0;
+    QTest::newRow("128") << 128 << 32 << 0;
+    QTest::newRow("256") << 256 << 32 << 0;
+}
+
+void IconTest::windowIconHasEverySize()
+{
+    QFETCH(int, size);
+    QFETCH(int, map);
+    QFETCH(int, margin);
+    const std::vector<int> pixels =
+        map == 32 ? std::vector<int>(this->pixels.begin(), this->pixels.end()) : readMap(map);
+    const QIcon icon = corvane::programIcon();
+    QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+    // The icon's own pixels at that size, not another size scaled.
+    const QImage shown =
+        icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(shown, drawn(pixels, map, (size - 2 * margin) / map, margin));
 }
 
 void IconTest::mapErrors_data()

@@ -11,10 +11,11 @@ class WinResourceTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void onlyIconAndVersion();
+    void onlyIconVersionAndManifest();
     void groupIconListsImage30001();
     void iconImageIsTheIcoImage();
     void versionInformation();
+    void manifest();
 
 private:
     struct Resource {
@@ -32,6 +33,7 @@ namespace {
 constexpr int kRtIcon = 3;
 constexpr int kRtGroupIcon = 14;
 constexpr int kRtVersion = 16;
+constexpr int kRtManifest = 24;
 constexpr quint16 kJapanese = 0x0411;
 
 quint16 u16(const QByteArray &b, qsizetype at)
@@ -161,12 +163,13 @@ const WinResourceTest::Resource *WinResourceTest::find(int type, int name) const
     return nullptr;
 }
 
-void WinResourceTest::onlyIconAndVersion()
+void WinResourceTest::onlyIconVersionAndManifest()
 {
-    QCOMPARE(resources.size(), 3);
+    QCOMPARE(resources.size(), 4);
     QVERIFY(find(kRtIcon, 30001));
     QVERIFY(find(kRtGroupIcon, 1));
     QVERIFY(find(kRtVersion, 1));
+    QVERIFY(find(kRtManifest, 1));
     for (const Resource &r : std::as_const(resources))
         QCOMPARE(r.language, kJapanese);
 }
@@ -225,11 +228,15 @@ void WinResourceTest::versionInformation()
     QVERIFY(strings);
     const VersionNode *table = child(*strings, QStringLiteral("041104B0"));
     QVERIFY(table);
+    // As the packages name the version and the author.
     for (const char *key : {"FileVersion", "ProductVersion"}) {
         const VersionNode *value = child(*table, QString::fromLatin1(key));
         QVERIFY2(value, key);
-        QCOMPARE(textValue(*value), QStringLiteral("1.00"));
+        QCOMPARE(textValue(*value), QStringLiteral("1.0.0"));
     }
+    const VersionNode *company = child(*table, QStringLiteral("CompanyName"));
+    QVERIFY(company);
+    QCOMPARE(textValue(*company), QStringLiteral("ころもち"));
 
     const VersionNode *vars = child(root, QStringLiteral("VarFileInfo"));
     QVERIFY(vars);
@@ -238,6 +245,26 @@ void WinResourceTest::versionInformation()
     QCOMPARE(translation->value.size(), 4);
     QCOMPARE(u16(translation->value, 0), kJapanese);
     QCOMPARE(u16(translation->value, 2), 1200);
+}
+
+// The loader's manifest: Windows 10 and later, Qt's own DPI awareness, the system's ANSI code
+// page (no UTF-8 one, which the registry reading relies on).
+void WinResourceTest::manifest()
+{
+    const Resource *manifest = find(kRtManifest, 1);
+    QVERIFY(manifest);
+    const QString text = QString::fromUtf8(manifest->data);
+    QVERIFY(text.startsWith(QStringLiteral("<?xml")));
+    QVERIFY(text.contains(
+        QStringLiteral("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>")));
+    QVERIFY(text.contains(QStringLiteral(">PerMonitorV2</dpiAwareness>")));
+    QVERIFY(text.contains(QStringLiteral("level=\"asInvoker\"")));
+    QVERIFY(!text.contains(QStringLiteral("activeCodePage")));
+    QVERIFY(text.contains(QStringLiteral("version=\"%1.%2.%3.%4\"")
+                              .arg(CORVANE_VERSION_MAJOR)
+                              .arg(CORVANE_VERSION_MINOR)
+                              .arg(CORVANE_VERSION_BUILD)
+                              .arg(CORVANE_VERSION_REVISION)));
 }
 
 QTEST_GUILESS_MAIN(WinResourceTest)

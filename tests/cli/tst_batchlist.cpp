@@ -50,6 +50,9 @@ void BatchListTest::fileNames_data()
     QTest::newRow("subfolder") << QStringLiteral("sub/b.bmp") << false;
     QTest::newRow("trailing slash") << QStringLiteral("b/") << false;
     QTest::newRow("nul") << QString::fromUtf8("b\0.bmp", 6) << false;
+    QTest::newRow("tab") << QStringLiteral("b\t.bmp") << false;
+    QTest::newRow("escape") << QStringLiteral("\x1b[2J.bmp") << false;
+    QTest::newRow("delete") << QStringLiteral("b\x7f") << false;
 }
 
 void BatchListTest::fileNames()
@@ -124,6 +127,12 @@ void BatchListTest::refusedLines_data()
                                                   << "first 32 of 3000 characters";
     QTest::newRow("control characters are shown escaped")
         << QByteArray("\x1b[2J\tA\tb") << "\"\\x1B[2J\"";
+    QTest::newRow("lines ended in CR only")
+        << QByteArray("1\tA\ta\r2\tB\tb\r3\tC\tc") << "lines end in CR only";
+    QTest::newRow("lines ended in CR only, long")
+        << QByteArray("1\tA\ta\r").repeated(1000) << "lines end in CR only";
+    QTest::newRow("CR CR LF leaves a CR in the name")
+        << QByteArray("1\tA\tb\r\r") << "\"b\\r\" holds a control character";
 }
 
 void BatchListTest::refusedLines()

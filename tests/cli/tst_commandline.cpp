@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace corvane;
@@ -289,6 +291,12 @@ void CommandLineTest::usageErrorsWriteNothing_data()
                                                "--output",   out, "--format", "gif"};
     QTest::newRow("given twice") << QStringList{"--template", "1", "--template", "2",
                                                 "--text",     "A", "--output",   out};
+    QTest::newRow("transparent twice") << QStringList{
+        "--template",   "1", "--text", "A", "--output", out, "--format", "png", "--transparent",
+        "--transparent"};
+    QTest::newRow("built-in font twice") << QStringList{
+        "--template", "1", "--text", "A", "--output", out, "--builtin-font", "--builtin-font"};
+    QTest::newRow("list twice") << QStringList{"--list-templates", "--list-templates"};
     QTest::newRow("stray argument")
         << QStringList{"--template", "1", "--text", "A", "--output", out, "extra"};
     QTest::newRow("two modes") << QStringList{"--template",   "1", "--text",  "A",
@@ -332,6 +340,13 @@ void CommandLineTest::unusableOutputIsAClearError_data()
     QTest::newRow("file is a folder")
         << QStringList{"--template", "1", "--text", "A", "--output", "@/folder"} << "@/folder"
         << "a folder has that name";
+    QTest::newRow("pipe nothing reads")
+        << QStringList{"--template", "1", "--text", "A", "--output", "@/pipe"} << "@/pipe"
+        << "nothing is reading from the pipe";
+    QTest::newRow("full device") << QStringList{"--template", "1",        "--text",
+                                                "A",          "--output", "@/full"}
+                                 << "@/full"
+                                 << "no space left on the device";
     QTest::newRow("missing folder")
         << QStringList{"--batch", "@/list.txt", "--output-dir", "@/none"} << "@/none"
         << "does not exist";
@@ -347,6 +362,12 @@ void CommandLineTest::unusableOutputIsAClearError()
     QFETCH(QString, reason);
     writeList(QStringLiteral("list.txt"), "1\tA\tlisted.bmp\n");
     QVERIFY(QDir().mkpath(path(QStringLiteral("folder"))));
+    // A pipe, and a full device of the test's own (1, 7 is /dev/full) where it may make one.
+    QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600), 0);
+    const bool device = ::mknod(QFile::encodeName(path(QStringLiteral("full"))).constData(),
+                                S_IFCHR | 0600, makedev(1, 7)) == 0;
+    if (!device && named.endsWith(QStringLiteral("/full")))
+        QSKIP("the test may not make device nodes here (only root may)");
     for (QString &argument : arguments)
         argument.replace(u'@', m_dir->path());
     named.replace(u'@', m_dir->path());
@@ -578,7 +599,7 @@ void CommandLineTest::helpAndErrorsListTheFormats()
     QCOMPARE(help.out.count(QStringLiteral("[--format bmp|png]")), 2);
     QVERIFY(help.out.contains(QStringLiteral("--format bmp|png")));
     QVERIFY(help.out.contains(QStringLiteral("File format: bmp (default) or png.")));
-    QVERIFY(help.out.contains(QStringLiteral("follows --format (default bmp)")));
+    QVERIFY(help.out.contains(QStringLiteral("The format is --format's (default bmp)")));
 
     const Run unknown =
         run({"--template", "1", "--text", "A", "--output", path("b"), "--format", "tiff"});

@@ -9,7 +9,7 @@ class FieldQuoteTest : public QObject {
 private slots:
     void quotesSafely_data();
     void quotesSafely();
-    void pathsAreEscapedButWhole();
+    void pathsAreEscapedAndCutLong();
 };
 
 void FieldQuoteTest::quotesSafely_data()
@@ -47,10 +47,17 @@ void FieldQuoteTest::quotesSafely()
     QCOMPARE(quoteField(field), quoted);
 }
 
-void FieldQuoteTest::pathsAreEscapedButWhole()
+void FieldQuoteTest::pathsAreEscapedAndCutLong()
 {
-    const QString path = QString(300, u'd') + QStringLiteral("/b\x1b[2J.bmp");
-    QCOMPARE(quotePath(path), u'"' + QString(300, u'd') + QStringLiteral("/b\\x1B[2J.bmp\""));
+    const QString path = QString(150, u'd') + QStringLiteral("/b\x1b[2J.bmp");
+    QCOMPARE(quotePath(path), u'"' + QString(150, u'd') + QStringLiteral("/b\\x1B[2J.bmp\""));
+    // A command line or a list's name may hold far more than any message should.
+    QCOMPARE(quotePath(QString(120000, u'd')),
+             u'"' + QString(kQuotedPathLength, u'd') +
+                 QStringLiteral("\" (cut to its first 200 of 120000 characters)"));
+    QCOMPARE(escapeControls(QString(100000, u'o')).size(),
+             kQuotedPathLength +
+                 QStringLiteral(" (cut to its first 200 of 100000 characters)").size());
 }
 
 QTEST_GUILESS_MAIN(FieldQuoteTest)

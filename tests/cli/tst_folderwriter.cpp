@@ -1,5 +1,6 @@
 #include "folderwriter.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -17,6 +18,9 @@ private slots:
     void sameBytesStayInPlace();
     void otherContentIsReplacedWhole_data();
     void otherContentIsReplacedWhole();
+    void whatIsNoFileIsLeftAsItIs_data();
+    void whatIsNoFileIsLeftAsItIs();
+    void temporariesOfEndedRunsAreRemoved();
 
 private:
     QByteArray path(const QByteArray &name) const
@@ -25,6 +29,8 @@ private:
     }
     static struct stat look(const QByteArray &path);
     void makeOld(const QByteArray &path);
+    // "a.bmp" as the writer finds it, unchanged: the writer then expects taken names.
+    void writeUnchangedFile(FolderWriter &writer);
     QStringList entries() const
     {
         return QDir(m_dir->path())
@@ -114,7 +120,6 @@ void FolderWriterTest::otherContentIsReplacedWhole_data()
         {"the first bytes only", kButton.left(kButton.size() - 1)},
         {"empty", ""},
         {"link to the same bytes", "(link)"},
-        {"pipe", "(pipe)"},
     };
     for (const auto &[name, existing] : cases) {
         QTest::addRow("%s", name) << existing << false;
@@ -133,9 +138,6 @@ void FolderWriterTest::otherContentIsReplacedWhole()
         writeAll(elsewhere, kButton);
         makeOld(elsewhere);
         QCOMPARE(::symlink(elsewhere.constData(), target.constData()), 0);
-    } else if (existing == "(pipe)") {
-        // Opening a pipe for a look would wait for a writer.
-        QCOMPARE(::mkfifo(target.constData(), 0644), 0);
     } else {
         writeAll(target, existing);
     }
@@ -144,10 +146,8 @@ void FolderWriterTest::otherContentIsReplacedWhole()
 
     FolderWriter writer(m_dir->path());
     QString error;
-    if (afterAnUnchangedFile) {
-        writeAll(path("a.bmp"), kButton);
-        QVERIFY2(writer.write(QStringLiteral("a.bmp"), kButton, &error), qPrintable(error));
-    }
+    if (afterAnUnchangedFile)
+        writeUnchangedFile(writer);
     QVERIFY2(writer.write(QStringLiteral("b.bmp"), kButton, &error), qPrintable(error));
     QVERIFY2(writer.finish(&error), qPrintable(error));
 
@@ -163,6 +163,67 @@ void FolderWriterTest::otherContentIsReplacedWhole()
     if (afterAnUnchangedFile)
         expected.prepend("a.bmp");
     QCOMPARE(entries(), expected);
+}
+
+void FolderWriterTest::writeUnchangedFile(FolderWriter &writer)
+{
+    writeAll(path("a.bmp"), kButton);
+    QString error;
+    QVERIFY2(writer.write(QStringLiteral("a.bmp"), kButton, &error), qPrintable(error));
+}
+
+void FolderWriterTest::whatIsNoFileIsLeftAsItIs_data()
+{
+    QTest::addColumn<bool>("afterAnUnchangedFile");
+    QTest::newRow("first write") << false;
+    QTest::newRow("after an unchanged file") << true;
+}
+
+void FolderWriterTest::whatIsNoFileIsLeftAsItIs()
+{
+    QFETCH(bool, afterAnUnchangedFile);
+    // A FIFO stands for devices too: a batch writes files and replaces none of them. (Opening
+    // it for a look would wait for a writer.)
+    const QByteArray target = path("b.bmp");
+    QCOMPARE(::mkfifo(target.constData(), 0644), 0);
+    const struct stat before = look(target);
+    FolderWriter writer(m_dir->path());
+    QString error;
+    if (afterAnUnchangedFile)
+        writeUnchangedFile(writer);
+    QVERIFY(!writer.write(QStringLiteral("b.bmp"), kButton, &error));
+    QVERIFY2(error.contains(QStringLiteral("not a regular file")), qPrintable(error));
+    QVERIFY2(writer.finish(&error), qPrintable(error));
+    const struct stat after = look(target);
+    QVERIFY(S_ISFIFO(after.st_mode));
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(entries(),
+             afterAnUnchangedFile ? QStringList({"a.bmp", "b.bmp"}) : QStringList{"b.bmp"});
+}
+
+void FolderWriterTest::temporariesOfEndedRunsAreRemoved()
+{
+    // A run that has ended: a process waited for, whose id no process holds now.
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    QVERIFY(ended.waitForStarted());
+    const qint64 endedId = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    const QByteArray left =
+        ".corvane-button-" + QByteArray::number(endedId) + "-00000000deadbeef-7.tmp";
+    // This process stands for a batch still running.
+    const QByteArray running =
+        ".corvane-button-" + QByteArray::number(::getpid()) + "-00000000deadbeef-3.tmp";
+    const QByteArray someoneElses = ".corvane-button-notes.tmp";
+    for (const QByteArray &name : {left, running, someoneElses})
+        writeAll(path(name), "half a button");
+
+    FolderWriter writer(m_dir->path());
+    QString error;
+    QVERIFY2(writer.write(QStringLiteral("b.bmp"), kButton, &error), qPrintable(error));
+    QVERIFY2(writer.finish(&error), qPrintable(error));
+    QCOMPARE(entries(), QStringList({QString::fromLatin1(running),
+                                     QString::fromLatin1(someoneElses), "b.bmp"}));
 }
 
 QTEST_GUILESS_MAIN(FolderWriterTest)

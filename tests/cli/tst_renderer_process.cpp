@@ -32,6 +32,19 @@ private slots:
     void replacedFileKeepsItsOwner();
     void drawsAnInstalledLcars();
     void loadsNoPlugin();
+    void aListFifoWithoutWriterStops();
+    void writesToStandardOutput();
+    void pngFromTheName_data();
+    void pngFromTheName();
+    void lostOutputIsAnError_data();
+    void lostOutputIsAnError();
+    void namesThatAreNotUtf8AreRefused_data();
+    void namesThatAreNotUtf8AreRefused();
+    void longNamesAreCutInMessages_data();
+    void longNamesAreCutInMessages();
+    void fontFileIsWhatIsDrawn();
+    void fontFileLackingCharactersIsTold();
+    void hugeFontFileIsRefused();
 
 private:
     using Result = corvane::test::ProcessResult;
@@ -250,6 +263,10 @@ void RendererProcessTest::stopSignalsLeaveWholeFilesOnly_data()
     QTest::newRow("SIGINT") << SIGINT;
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGPIPE") << SIGPIPE;
+    QTest::newRow("SIGQUIT") << SIGQUIT;
+    QTest::newRow("SIGUSR1") << SIGUSR1;
+    QTest::newRow("SIGALRM") << SIGALRM;
 }
 
 void RendererProcessTest::stopSignalsLeaveWholeFilesOnly()
@@ -400,6 +417,239 @@ void RendererProcessTest::loadsNoPlugin()
     QVERIFY2(r.err.contains("file="), "no report from the dynamic linker");
     for (const QByteArray &line : r.err.split('\n'))
         QVERIFY2(!line.contains("dynamically loaded"), line.constData());
+}
+
+namespace {
+
+// `command` run by sh in `folder` with the renderer as "$0": for what QProcess cannot give a
+// program, such as a closed standard output or bytes that are not UTF-8.
+corvane::test::ProcessResult shell(const QString &command, const QProcessEnvironment &environment,
+                                   const QString &folder)
+{
+    return corvane::test::runProcess(QStringLiteral("/bin/sh"),
+                                     {"-c", command, QStringLiteral(CORVANE_BUTTON_EXECUTABLE)},
+                                     environment, folder);
+}
+
+} // namespace
+
+void RendererProcessTest::aListFifoWithoutWriterStops()
+{
+    const QByteArray fifo = QFile::encodeName(path(QStringLiteral("list")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    QProcess process;
+    process.setProcessEnvironment(displayless());
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral(CORVANE_BUTTON_EXECUTABLE),
+                  {"--batch", "list", "--output-dir", "."});
+    QVERIFY(process.waitForStarted());
+    // Long enough to be waiting for a writer; a signal before that would end it all the same.
+    QTest::qWait(1000);
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    const bool ended = process.waitForFinished(10000);
+    if (!ended)
+        process.kill();
+    QVERIFY2(ended, "SIGTERM did not end a batch waiting for its list's writer");
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), SIGTERM);
+}
+
+void RendererProcessTest::writesToStandardOutput()
+{
+    const Result r = render({"--template", "4", "--text", "OK", "--output", "-"});
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.out == encodeImage(composeButtonImage(4, QStringLiteral("OK")), ImageFormat::Bmp));
+    QCOMPARE(entries(), QStringList());
+    const Result png =
+        render({"--template", "4", "--text", "OK", "--output", "-", "--format", "png"});
+    QVERIFY(png.out.startsWith("\x89PNG"));
+}
+
+void RendererProcessTest::pngFromTheName_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("png");
+    QTest::newRow(".png") << QStringList{"--output", "b.png"} << true;
+    QTest::newRow(".PNG") << QStringList{"--output", "b.PNG"} << true;
+    QTest::newRow(".Png, transparent") << QStringList{"--output", "b.Png", "--transparent"} << true;
+    QTest::newRow(".bmp") << QStringList{"--output", "b.bmp"} << false;
+    QTest::newRow("no extension") << QStringList{"--output", "png"} << false;
+    QTest::newRow("--format wins") << QStringList{"--output", "b.png", "--format", "bmp"} << false;
+}
+
+void RendererProcessTest::pngFromTheName()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, png);
+    const Result r = render(QStringList{"--template", "4", "--text", "OK"} + arguments);
+    QCOMPARE(r.status, 0);
+    const QString name = arguments[arguments.indexOf(QStringLiteral("--output")) + 1];
+    QCOMPARE(readAll(path(name)).startsWith(png ? "\x89PNG" : "BM"), true);
+}
+
+void RendererProcessTest::lostOutputIsAnError_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("redirection");
+    QTest::addColumn<QByteArray>("reason");
+    for (const char *arguments :
+         {"--help", "--version", "--list-templates", "--template 1 --text A --output -"}) {
+        QTest::addRow("%s, full disk", arguments)
+            << QString::fromLatin1(arguments) << QStringLiteral(">/dev/full")
+            << QByteArray("No space left on device");
+        QTest::addRow("%s, closed", arguments)
+            << QString::fromLatin1(arguments) << QStringLiteral(">&-")
+            << QByteArray("standard output");
+    }
+}
+
+void RendererProcessTest::lostOutputIsAnError()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QString, redirection);
+    QFETCH(QByteArray, reason);
+    const Result r = shell(QStringLiteral("\"$0\" %1 %2").arg(arguments, redirection),
+                           displayless(), m_dir->path());
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.startsWith("corvane-button: cannot write"), r.err.constData());
+    QVERIFY2(r.err.contains(reason), r.err.constData());
+    QCOMPARE(entries(), QStringList());
+}
+
+void RendererProcessTest::namesThatAreNotUtf8AreRefused_data()
+{
+    QTest::addColumn<QString>("setup"); // $bad is a name holding the byte 0xE9
+    QTest::addColumn<QString>("arguments");
+    QTest::newRow("--output") << QString()
+                              << QStringLiteral("--template 1 --text A --output \"$bad\"");
+    QTest::newRow("--output-dir") << QStringLiteral("mkdir \"$bad\"")
+                                  << QStringLiteral("--batch list --output-dir \"$bad\"");
+    QTest::newRow("--batch") << QStringLiteral("cp list \"$bad\"")
+                             << QStringLiteral("--batch \"$bad\" --output-dir .");
+    QTest::newRow("--font") << QStringLiteral("cp list \"$bad\"")
+                            << QStringLiteral(
+                                   "--template 1 --text A --output b.bmp --font \"$bad\"");
+}
+
+void RendererProcessTest::namesThatAreNotUtf8AreRefused()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, arguments);
+    writeAll(path(QStringLiteral("list")), "1\tA\tlisted\n");
+    // Qt would make U+FFFD of the byte: a file of that name would be another than named.
+    const Result r = shell(QStringLiteral("bad=$(printf 'caf\\351'); %1\n\"$0\" %2")
+                               .arg(setup.isEmpty() ? QStringLiteral(":") : setup, arguments),
+                           displayless(), m_dir->path());
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("is not UTF-8"), r.err.constData());
+    const QStringList after =
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QVERIFY(!after.contains(QStringLiteral("caf\uFFFD")));
+    QVERIFY(!after.contains(QStringLiteral("listed")));
+    QVERIFY(!after.contains(QStringLiteral("b.bmp")));
+}
+
+void RendererProcessTest::longNamesAreCutInMessages_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("list");
+    const QString longName(4000, u'n');
+    QTest::newRow("a list's NAME") << QStringList{"--batch", "-", "--output-dir", "."}
+                                   << ("1\tA\t" + longName.toUtf8() + "\n");
+    QTest::newRow("an output path")
+        << QStringList{"--template", "1", "--text", "A", "--output", QString(120000, u'd') + "/b"}
+        << QByteArray();
+    QTest::newRow("a font path") << QStringList{"--template", "1", "--text", "A",
+                                                "--output",   "b", "--font", QString(120000, u'f')}
+                                 << QByteArray();
+    QTest::newRow("an unknown option") << QStringList{"--" + QString(100000, u'o')} << QByteArray();
+}
+
+void RendererProcessTest::longNamesAreCutInMessages()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, list);
+    const Result r = render(arguments, list);
+    QVERIFY(r.status == 1 || r.status == 2);
+    for (const QByteArray &line : r.err.split('\n'))
+        QVERIFY2(line.size() < 400, line.left(400).constData());
+    QVERIFY2(r.err.contains("(cut to its first"), r.err.left(400).constData());
+}
+
+void RendererProcessTest::fontFileIsWhatIsDrawn()
+{
+    // An installed face with the file's own family and style names, but other glyphs.
+    const QString fonts = path(QStringLiteral("fonts"));
+    QVERIFY(QDir().mkpath(fonts));
+    const QString installed = QStringLiteral("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf");
+    if (!QFile::exists(installed))
+        QSKIP("IPA P Gothic is not installed");
+    QVERIFY(QFile::copy(installed, fonts + QStringLiteral("/impostor.ttf")));
+    writeAll(fonts + QStringLiteral("/fonts.conf"), QStringLiteral(R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>%1</dir>
+  <cachedir>%1/cache</cachedir>
+  <match target="scan">
+    <edit name="family" mode="assign" binding="same"><string>Bebas Neue</string></edit>
+    <edit name="style" mode="assign" binding="same"><string>Regular</string></edit>
+  </match>
+</fontconfig>
+)")
+                                                        .arg(fonts)
+                                                        .toUtf8());
+    writeAll(path(QStringLiteral("empty.conf")), "<?xml version=\"1.0\"?>\n<fontconfig/>\n");
+    const QString font = path(QStringLiteral("bebas.otf"));
+    QVERIFY(QFile::copy(QStringLiteral(":/corvane/fonts/BebasNeue-Regular.otf"), font));
+
+    // The system's own configuration too, whose fonts would stand in for the characters the
+    // file lacks ("あ").
+    QByteArrayList drawn;
+    for (const QString &configuration :
+         {path(QStringLiteral("empty.conf")), fonts + QStringLiteral("/fonts.conf"), QString()}) {
+        QProcessEnvironment environment = displayless();
+        if (!configuration.isEmpty())
+            environment.insert(QStringLiteral("FONTCONFIG_FILE"), configuration);
+        const Result r = start(
+            QStringLiteral(CORVANE_BUTTON_EXECUTABLE),
+            {"--template", "2", "--text", QStringLiteral("WAKあ"), "--font", font, "--output", "-"},
+            environment);
+        QCOMPARE(r.status, 0);
+        drawn << r.out;
+    }
+    QVERIFY(!drawn[0].isEmpty());
+    QVERIFY(drawn[1] == drawn[0]);
+    QVERIFY(drawn[2] == drawn[0]);
+}
+
+void RendererProcessTest::fontFileLackingCharactersIsTold()
+{
+    const QString font = path(QStringLiteral("bebas.otf"));
+    QVERIFY(QFile::copy(QStringLiteral(":/corvane/fonts/BebasNeue-Regular.otf"), font));
+    const Result single = render({"--template", "2", "--text", QStringLiteral("Aあい"), "--font",
+                                  font, "--output", "b.bmp"});
+    QCOMPARE(single.status, 0);
+    QVERIFY2(single.err.contains("has no characters \"あ\" or \"い\""), single.err.constData());
+    const Result batch = render({"--batch", "-", "--output-dir", ".", "--font", font},
+                                QStringLiteral("1\tAB\tc.bmp\n1\tAあ\td.bmp\n").toUtf8());
+    QCOMPARE(batch.status, 0);
+    QVERIFY2(batch.err.contains("line 2: --font"), batch.err.constData());
+    QVERIFY2(!batch.err.contains("line 1:"), batch.err.constData());
+}
+
+void RendererProcessTest::hugeFontFileIsRefused()
+{
+    // Sparse: a font's header and 300 MB of nothing.
+    QFile huge(path(QStringLiteral("huge.otf")));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QCOMPARE(huge.write("OTTO"), 4);
+    QVERIFY(huge.resize(300LL * 1024 * 1024));
+    huge.close();
+    const Result r =
+        render({"--template", "1", "--text", "A", "--font", huge.fileName(), "--output", "b.bmp"});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("larger than 256 MB"), r.err.constData());
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("b.bmp"))));
 }
 
 QTEST_MAIN(RendererProcessTest)

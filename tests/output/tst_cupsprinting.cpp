@@ -2,22 +2,24 @@
 #include "pdfcheck.h"
 #include "printing.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
+#include <cups/cups.h>
+
 #include <pwd.h>
 #include <unistd.h>
 
-// Printing through the real print service: cupsd with cups-pdf queues, as scripts/test.sh
-// starts it. The PDF that cups-pdf writes is the sheet that would have come out. The PDFs
-// stay in the shared output folder: other tests may wait there by counting files.
+// Printing through the real print service: the test run's own cupsd, as scripts/test.sh starts
+// it, whose queues write each job's PDF into the file their device names. That PDF is the
+// sheet that would have come out.
 class TestCupsPrinting : public QObject {
     Q_OBJECT
 
@@ -32,7 +34,7 @@ private slots:
 public:
     enum class Queue {
         SharedDefault,
-        LetterWithMargins,
+        LetterByDefault,
         Stopped,
         MissingDefault,
         Rejecting,
@@ -45,16 +47,15 @@ public:
 private:
     QString useQueue(Queue queue);
     QString addQueue(const QString &ppdPath, bool enabled);
-    QStringList waitForPdfs(const QString &title, int count, const QString &queue);
 
     QTemporaryDir work;
-    QString outputDir;
     QStringList ownQueues;
 };
 
 namespace {
 
-const QString kCupsPdfPpd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
+// The tests' own printer: PDF passed through, A4 by default, margins on every paper.
+const QString kTestPrinterPpd = QStringLiteral(CORVANE_TEST_PRINTER_PPD);
 
 QString run(const QString &program, const QStringList &args, bool *ok = nullptr)
 {
@@ -80,11 +81,20 @@ struct Paper {
     QPointF originPt; // top-left of the printable area, from the sheet's top-left
 };
 
-bool readPaper(const QString &queue, Paper *paper, QString *error)
+bool readPaper(const QString &queue, const QString &workDir, Paper *paper, QString *error)
 {
-    QFile ppd(QStringLiteral("/etc/cups/ppd/%1.ppd").arg(queue));
-    if (!ppd.open(QIODevice::ReadOnly)) {
-        *error = ppd.fileName() + QStringLiteral(": ") + ppd.errorString();
+    QFile ppd(workDir + QStringLiteral("/%1.ppd").arg(queue));
+    const QByteArray resource = QStringLiteral("/printers/%1.ppd").arg(queue).toLocal8Bit();
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                30000, nullptr);
+    const http_status_t status = http && ppd.open(QIODevice::WriteOnly)
+                                     ? cupsGetFd(http, resource.constData(), ppd.handle())
+                                     : HTTP_STATUS_ERROR;
+    httpClose(http);
+    ppd.close();
+    if (status != HTTP_STATUS_OK || !ppd.open(QIODevice::ReadOnly)) {
+        *error =
+            QStringLiteral("cupsd gave no PPD for %1: HTTP status %2").arg(queue).arg(int(status));
         return false;
     }
     const QString text = QString::fromLatin1(ppd.readAll());
@@ -113,13 +123,53 @@ bool readPaper(const QString &queue, Paper *paper, QString *error)
     return true;
 }
 
-bool queueIdle(const QString &queue)
+// The ids of the server's jobs in state `which` ("completed", "not-completed" or "all") on
+// `queue`, or on every queue when it is empty; nullopt when lpstat fails.
+std::optional<QStringList> jobs(const QString &which, const QString &queue = {})
 {
+    QStringList args{QStringLiteral("-W"), which, QStringLiteral("-o")};
+    if (!queue.isEmpty())
+        args << queue;
     bool ok = false;
-    const QString jobs = run(
-        QStringLiteral("lpstat"),
-        {QStringLiteral("-W"), QStringLiteral("not-completed"), QStringLiteral("-o"), queue}, &ok);
-    return ok && jobs.trimmed().isEmpty();
+    const QString out = run(QStringLiteral("lpstat"), args, &ok);
+    if (!ok)
+        return std::nullopt;
+    QStringList ids;
+    for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts))
+        ids << line.section(u' ', 0, 0);
+    return ids;
+}
+
+// The jobs on `queue` that completed since `before`, once there is one and the queue has
+// nothing left to do; empty after 60 s.
+QStringList waitForJobs(const QString &queue, const QStringList &before)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000) {
+        const auto done = jobs(QStringLiteral("completed"), queue);
+        const auto pending = jobs(QStringLiteral("not-completed"), queue);
+        if (done && pending && pending->isEmpty()) {
+            QStringList finished;
+            for (const QString &id : *done)
+                if (!before.contains(id))
+                    finished << id;
+            if (!finished.isEmpty())
+                return finished;
+        }
+        QTest::qWait(100);
+    }
+    return {};
+}
+
+// The file that `queue` writes its jobs into, from its device URI (file:///...).
+QString deviceFile(const QString &queue)
+{
+    const QString out = run(QStringLiteral("lpstat"), {QStringLiteral("-v"), queue});
+    return QRegularExpression(QStringLiteral("^device for \\S+: (?:file:)?/*(/\\S+)$"),
+                              QRegularExpression::MultilineOption)
+        .match(out)
+        .captured(1);
 }
 
 } // namespace
@@ -127,19 +177,17 @@ bool queueIdle(const QString &queue)
 void TestCupsPrinting::initTestCase()
 {
     QVERIFY(work.isValid());
+    // This test adds and removes queues: never on the machine's own print service.
+    QVERIFY2(qEnvironmentVariableIsSet("CUPS_SERVER"),
+             "CUPS_SERVER is not set. This test prints through a cupsd of its own: run "
+             "scripts/test.sh, which starts one with the queue \"PDF\" (see scripts/services.sh).");
     const QString scheduler = run(QStringLiteral("lpstat"), {QStringLiteral("-r")});
-    QVERIFY2(scheduler.contains(QLatin1String("scheduler is running")),
-             "cupsd is not running. This test prints through it: run scripts/test.sh, which "
-             "starts cupsd with the cups-pdf queue \"PDF\" (see scripts/services.sh).");
-    QVERIFY2(QFile::exists(kCupsPdfPpd), "printer-driver-cups-pdf is not installed");
+    QVERIFY2(
+        scheduler.contains(QLatin1String("scheduler is running")),
+        qPrintable(QStringLiteral("no cupsd answers at ") + qEnvironmentVariable("CUPS_SERVER")));
     const QStringList missing = pdfcheck::missingTools();
     QVERIFY2(missing.isEmpty(),
              qPrintable(QStringLiteral("poppler-utils missing: ") + missing.join(u' ')));
-
-    // cups-pdf writes into the PDF folder of the job owner's passwd home, whatever $HOME says.
-    const passwd *user = getpwuid(getuid());
-    QVERIFY(user);
-    outputDir = QDir(QFile::decodeName(user->pw_dir)).filePath(QStringLiteral("PDF"));
 }
 
 void TestCupsPrinting::cleanupTestCase()
@@ -148,16 +196,18 @@ void TestCupsPrinting::cleanupTestCase()
         run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue});
 }
 
-// Adds a cups-pdf queue of this test's own; the shared default stays untouched, and only
-// this process sees the new queue as its default (LPDEST).
+// Adds a queue of this test's own that writes into a file of its own; the shared default stays
+// untouched, and only this process sees the new queue as its default (LPDEST).
 QString TestCupsPrinting::addQueue(const QString &ppdPath, bool enabled)
 {
     const QString queue = QStringLiteral("corvane-test-") + token();
+    const QString device =
+        QStringLiteral("file://") + work.filePath(queue + QStringLiteral(".pdf"));
     bool ok = false;
-    const QString out = run(QStringLiteral("lpadmin"),
-                            {QStringLiteral("-p"), queue, QStringLiteral("-v"),
-                             QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), ppdPath},
-                            &ok);
+    const QString out = run(
+        QStringLiteral("lpadmin"),
+        {QStringLiteral("-p"), queue, QStringLiteral("-v"), device, QStringLiteral("-P"), ppdPath},
+        &ok);
     if (!ok) {
         qWarning("lpadmin failed: %s", qPrintable(out));
         return {};
@@ -180,17 +230,19 @@ QString TestCupsPrinting::useQueue(Queue queue)
         name = QRegularExpression(QStringLiteral("destination: (\\S+)")).match(out).captured(1);
         return name;
     }
-    case Queue::LetterWithMargins: {
-        QFile source(kCupsPdfPpd);
+    case Queue::LetterByDefault: {
+        QFile source(kTestPrinterPpd);
         if (!source.open(QIODevice::ReadOnly))
             return {};
         QByteArray ppd = source.readAll();
-        // US Letter by default, with an unprintable margin of 18 pt left and 36 pt at the top.
-        ppd.replace("*DefaultPageSize: A4", "*DefaultPageSize: Letter");
-        ppd.replace("*DefaultImageableArea: A4", "*DefaultImageableArea: Letter");
-        ppd.replace("*ImageableArea Letter/US Letter: \"0 0 612 792\"",
-                    "*ImageableArea Letter/US Letter: \"18 36 594 756\"");
-        QFile copy(work.filePath(QStringLiteral("letter-margins.ppd")));
+        // US Letter by default, whose margins differ from A4's.
+        for (const char *keyword : {"PageSize", "PageRegion", "ImageableArea", "PaperDimension"}) {
+            const QByteArray line = QByteArray("*Default") + keyword + ": ";
+            if (!ppd.contains(line + "A4"))
+                return {};
+            ppd.replace(line + "A4", line + "Letter");
+        }
+        QFile copy(work.filePath(QStringLiteral("letter.ppd")));
         if (!copy.open(QIODevice::WriteOnly) || copy.write(ppd) != ppd.size())
             return {};
         copy.close();
@@ -198,18 +250,18 @@ QString TestCupsPrinting::useQueue(Queue queue)
         break;
     }
     case Queue::Stopped:
-        name = addQueue(kCupsPdfPpd, false);
+        name = addQueue(kTestPrinterPpd, false);
         break;
     case Queue::MissingDefault:
         name = QStringLiteral("corvane-missing-") + token();
         break;
     case Queue::Rejecting:
-        name = addQueue(kCupsPdfPpd, true);
+        name = addQueue(kTestPrinterPpd, true);
         if (!name.isEmpty())
             run(QStringLiteral("cupsreject"), {name});
         break;
     case Queue::UserDenied: {
-        name = addQueue(kCupsPdfPpd, true);
+        name = addQueue(kTestPrinterPpd, true);
         const passwd *user = getpwuid(getuid());
         if (!name.isEmpty() && user)
             run(QStringLiteral("lpadmin"),
@@ -223,32 +275,11 @@ QString TestCupsPrinting::useQueue(Queue queue)
     return name;
 }
 
-// The PDFs that cups-pdf made for jobs titled `title`, once `count` of them are there and
-// the queue has finished every job.
-QStringList TestCupsPrinting::waitForPdfs(const QString &title, int count, const QString &queue)
-{
-    QDir dir(outputDir);
-    const QStringList filter{title + QStringLiteral("*.pdf")};
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 60000) {
-        const QStringList names = dir.entryList(filter, QDir::Files, QDir::Name);
-        if (names.size() >= count && queueIdle(queue)) {
-            QStringList paths;
-            for (const QString &name : names)
-                paths << dir.filePath(name);
-            return paths;
-        }
-        QTest::qWait(100);
-    }
-    return {};
-}
-
 void TestCupsPrinting::eachCallPrintsOnePage_data()
 {
     QTest::addColumn<Queue>("queue");
     QTest::newRow("shared default queue") << Queue::SharedDefault;
-    QTest::newRow("Letter queue with margins") << Queue::LetterWithMargins;
+    QTest::newRow("Letter by default") << Queue::LetterByDefault;
 }
 
 void TestCupsPrinting::eachCallPrintsOnePage()
@@ -257,33 +288,27 @@ void TestCupsPrinting::eachCallPrintsOnePage()
     const QString name = useQueue(queue);
     QVERIFY2(!name.isEmpty(),
              "cupsd has no default printer: lpadmin -d PDF, as scripts/services.sh does");
-    // On a developer's machine the default may be a real printer; paper is not the point.
-    const QString device = run(QStringLiteral("lpstat"), {QStringLiteral("-v"), name});
-    QVERIFY2(device.contains(QLatin1String("cups-pdf:/")),
-             qPrintable(QStringLiteral("the default printer is not a cups-pdf queue: ") + device));
+    const QString output = deviceFile(name);
+    QVERIFY2(!output.isEmpty(), qPrintable(QStringLiteral("%1 writes into no file").arg(name)));
     Paper paper;
     QString error;
-    QVERIFY2(readPaper(name, &paper, &error), qPrintable(error));
+    QVERIFY2(readPaper(name, work.path(), &paper, &error), qPrintable(error));
 
-    // cups-pdf names its files after the job title, which is the application's name.
-    const QString title = QStringLiteral("corvane") + token();
-    QGuiApplication::setApplicationDisplayName(title);
     const QList<QImage> images{pdfcheck::distinctPixelImage(),
                                corvane::composeButtonImage(11, QStringLiteral("ABCDE"))};
-    for (const QImage &image : images) {
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        // The queue's file holds the last job only, so each page is taken before the next.
+        const auto before = jobs(QStringLiteral("completed"), name);
+        QVERIFY(before);
         QString reason;
-        QVERIFY2(corvane::printImage(image, &reason), qPrintable(reason));
-    }
+        QVERIFY2(corvane::printImage(images[i], &reason), qPrintable(reason));
+        const QStringList done = waitForJobs(name, *before);
+        QVERIFY2(!done.isEmpty(), qPrintable(name + QStringLiteral(": no job done after 60 s")));
+        QCOMPARE(done.size(), 1);
+        const QString pdf = work.filePath(QStringLiteral("%1-%2.pdf").arg(name).arg(i));
+        QFile::remove(pdf);
+        QVERIFY2(QFile::copy(output, pdf), qPrintable(output));
 
-    const QStringList pdfs = waitForPdfs(title, int(images.size()), name);
-    QVERIFY2(
-        !pdfs.isEmpty(),
-        qPrintable(QStringLiteral("no PDFs titled %1 in %2 after 60 s").arg(title, outputDir)));
-    QCOMPARE(pdfs.size(), images.size());
-
-    // Jobs may finish in either order, so each document is matched to the image it holds.
-    QList<bool> printed(images.size(), false);
-    for (const QString &pdf : pdfs) {
         const pdfcheck::Report report = pdfcheck::inspect(pdf);
         QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
         QCOMPARE(report.pages, 1);
@@ -294,18 +319,11 @@ void TestCupsPrinting::eachCallPrintsOnePage()
         QCOMPARE(QSize(embedded.xPpi, embedded.yPpi), QSize(96, 96));
         QVERIFY2(!embedded.interpolated, "the image asks the printer to smooth it");
 
-        const QImage stored = pdfcheck::extractImage(pdf, work.path());
-        qsizetype match = -1;
-        for (qsizetype i = 0; i < images.size(); ++i) {
-            if (pdfcheck::compareImages(stored, images[i]).isEmpty())
-                match = i;
-        }
-        QVERIFY2(match >= 0, qPrintable(pdf + QStringLiteral(" holds neither image: ") +
-                                        pdfcheck::compareImages(stored, images.first())));
-        QVERIFY2(!printed[match], "the same image came out twice");
-        printed[match] = true;
+        const QString stored =
+            pdfcheck::compareImages(pdfcheck::extractImage(pdf, work.path()), images[i]);
+        QVERIFY2(stored.isEmpty(), qPrintable(pdf + QStringLiteral(": ") + stored));
         const QString placement =
-            pdfcheck::comparePlacement(pdf, work.path(), images[match], paper.originPt);
+            pdfcheck::comparePlacement(pdf, work.path(), images[i], paper.originPt);
         QVERIFY2(placement.isEmpty(), qPrintable(pdf + QStringLiteral(": ") + placement));
     }
 }
@@ -329,8 +347,8 @@ void TestCupsPrinting::unusablePrinterFails()
     QFETCH(Reason, reason);
     const QString name = useQueue(queue);
     QVERIFY2(!name.isEmpty(), "could not set up the queue");
-    const QString title = QStringLiteral("corvane") + token();
-    QGuiApplication::setApplicationDisplayName(title);
+    const auto before = jobs(QStringLiteral("all"));
+    QVERIFY(before);
 
     QString given;
     QVERIFY(!corvane::printImage(pdfcheck::distinctPixelImage(), &given));
@@ -352,12 +370,9 @@ void TestCupsPrinting::unusablePrinterFails()
                  qPrintable(given));
         break;
     }
-    if (queue == Queue::Stopped)
-        QVERIFY2(queueIdle(name), "a job is waiting on the stopped queue");
-    // Give a stray job time to come out on any queue, the shared one included.
-    QTest::qWait(1500);
-    QCOMPARE(QDir(outputDir).entryList({title + QStringLiteral("*.pdf")}, QDir::Files),
-             QStringList());
+    // No job on any queue, the shared one included. cupsd lists a job from its creation on,
+    // and Qt hands its job over before printImage returns, so there is nothing to wait for.
+    QCOMPARE(jobs(QStringLiteral("all")), before);
 }
 
 QTEST_MAIN(TestCupsPrinting)

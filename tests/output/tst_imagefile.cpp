@@ -5,13 +5,20 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace corvane;
 
 class ImageFileTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void formatNames_data();
     void formatNames();
@@ -20,14 +27,24 @@ private slots:
     void failureLeavesEverythingAsItWas_data();
     void failureLeavesEverythingAsItWas();
     void fullDiskKeepsTheOldFile();
+    void pipesAndDevicesAreWrittenIntoNotReplaced_data();
+    void pipesAndDevicesAreWrittenIntoNotReplaced();
+    void replacedFileKeepsOwnerAndMode_data();
+    void replacedFileKeepsOwnerAndMode();
+    void fullAndReadOnlyFileSystemsAreNamed_data();
+    void fullAndReadOnlyFileSystemsAreNamed();
 
 private:
+    // A small file system of the test's own, seen by this thread only, or false.
+    bool mountPrivateFileSystem(const QString &folder, qint64 bytes);
+
     QString path(const QString &name) const { return m_dir->filePath(name); }
     static QByteArray read(const QString &file);
     static void write(const QString &file, const QByteArray &bytes);
     QStringList entries() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    bool m_ownMountNamespace = false;
     const QImage m_image = composeButtonImage(8, QStringLiteral("OK"));
 };
 
@@ -46,7 +63,23 @@ void ImageFileTest::write(const QString &file, const QByteArray &bytes)
 
 QStringList ImageFileTest::entries() const
 {
-    return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(m_dir->path())
+        .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+void ImageFileTest::initTestCase()
+{
+    // A mount namespace of the test's own, so that its file systems vanish with it; only
+    // where the test may mount (as root).
+    m_ownMountNamespace = ::unshare(CLONE_NEWNS) == 0 &&
+                          ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+bool ImageFileTest::mountPrivateFileSystem(const QString &folder, qint64 bytes)
+{
+    const QByteArray options = "size=" + QByteArray::number(bytes);
+    return m_ownMountNamespace && ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs",
+                                          MS_NOSUID, options.constData()) == 0;
 }
 
 void ImageFileTest::init()
@@ -171,6 +204,157 @@ void ImageFileTest::fullDiskKeepsTheOldFile()
     QVERIFY2(error.contains(QStringLiteral("keep.bmp")), qPrintable(error));
     QCOMPARE(read(path(QStringLiteral("keep.bmp"))), QByteArray("the previous button"));
     QCOMPARE(entries(), QStringList{QStringLiteral("keep.bmp")});
+}
+
+void ImageFileTest::pipesAndDevicesAreWrittenIntoNotReplaced_data()
+{
+    QTest::addColumn<char>("kind");   // p: pipe, c: character device, b: block device
+    QTest::addColumn<int>("device");  // the minor number of a memory device (1, n)
+    QTest::addColumn<bool>("reader"); // for a pipe: whether something reads from it
+    QTest::addColumn<int>("problem"); // -1: written
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("pipe with a reader") << 'p' << 0 << true << -1 << QString();
+    QTest::newRow("pipe with no reader")
+        << 'p' << 0 << false << int(WriteProblem::NoReader)
+        << QStringLiteral("このパイプを読んでいるプログラムがありません。");
+    QTest::newRow("null device") << 'c' << 3 << false << -1 << QString();
+    QTest::newRow("full device") << 'c' << 7 << false << int(WriteProblem::NoSpace)
+                                 << QStringLiteral("空き容量がありません。");
+    // Refused before it is opened: a disk is not written over.
+    QTest::newRow("block device") << 'b' << 0 << false << int(WriteProblem::NotAFile)
+                                  << QStringLiteral("同じ名前の、ファイルではないものがあります。");
+}
+
+void ImageFileTest::pipesAndDevicesAreWrittenIntoNotReplaced()
+{
+    QFETCH(char, kind);
+    QFETCH(int, device);
+    QFETCH(bool, reader);
+    QFETCH(int, problem);
+    QFETCH(QString, reason);
+    // Device nodes of the test's own in its folder: the system's are never put at risk.
+    const QString target = path(QStringLiteral("target"));
+    const QByteArray name = QFile::encodeName(target);
+    const mode_t type = kind == 'p' ? S_IFIFO : kind == 'c' ? S_IFCHR : S_IFBLK;
+    const dev_t number = kind == 'c' ? makedev(1, device) : kind == 'b' ? makedev(7, 200) : 0;
+    if (::mknod(name.constData(), type | 0666, number) != 0)
+        QSKIP("the test may not make device nodes here (only root may)");
+    int readEnd = -1;
+    if (reader)
+        QVERIFY((readEnd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) >= 0);
+    if (kind == 'c') {
+        const int probe = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        if (probe < 0)
+            QSKIP("the test's folder does not allow devices");
+        ::close(probe);
+    }
+
+    const QByteArray bytes = encodeImage(m_image, ImageFormat::Bmp);
+    const std::optional<WriteFailure> failure = replaceFile(target, bytes);
+    QCOMPARE(failure ? int(failure->problem) : -1, problem);
+    if (failure)
+        QVERIFY2(japaneseWriteMessage(target, *failure).contains(reason),
+                 qPrintable(japaneseWriteMessage(target, *failure)));
+    if (reader) {
+        QByteArray received(bytes.size() + 1, '\0');
+        const ssize_t got = ::read(readEnd, received.data(), size_t(received.size()));
+        ::close(readEnd);
+        QCOMPARE(received.left(qsizetype(got)), bytes);
+    }
+    struct stat after {};
+    QCOMPARE(::lstat(name.constData(), &after), 0);
+    QCOMPARE(after.st_mode & S_IFMT, type);
+    QCOMPARE(after.st_rdev, number);
+    QCOMPARE(entries(), QStringList{QStringLiteral("target")});
+}
+
+void ImageFileTest::replacedFileKeepsOwnerAndMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("givenAway"); // owned by another user and group
+    QTest::newRow("own, read-only for others") << 0644 << false;
+    QTest::newRow("own, private") << 0600 << false;
+    QTest::newRow("own, group-writable") << 0664 << false;
+    QTest::newRow("another user's, private") << 0600 << true;
+    QTest::newRow("another user's, shared") << 0644 << true;
+}
+
+void ImageFileTest::replacedFileKeepsOwnerAndMode()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, givenAway);
+    const QString target = path(QStringLiteral("button.bmp"));
+    const QByteArray name = QFile::encodeName(target);
+    write(target, "the previous button");
+    // nobody and nogroup, which only root may give a file to.
+    const uid_t user = givenAway ? 65534 : ::geteuid();
+    const gid_t group = givenAway ? 65534 : ::getegid();
+    if (givenAway && ::chown(name.constData(), user, group) != 0)
+        QSKIP("only root may give a file to another user");
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+
+    QString error;
+    QVERIFY2(writeImageFile(target, m_image, ImageFormat::Bmp, &error), qPrintable(error));
+    struct stat after {};
+    QCOMPARE(::stat(name.constData(), &after), 0);
+    QCOMPARE(int(after.st_mode & 07777), mode);
+    QCOMPARE(after.st_uid, user);
+    QCOMPARE(after.st_gid, group);
+    QCOMPARE(read(target).size(), 4838);
+}
+
+void ImageFileTest::fullAndReadOnlyFileSystemsAreNamed_data()
+{
+    QTest::addColumn<bool>("readOnly"); // else full
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("problem");
+    QTest::addColumn<QString>("reason");
+    const QString full = QStringLiteral("空き容量がありません。");
+    const QString readOnly = QStringLiteral("保存先は読み取り専用です。");
+    QTest::newRow("full, new file") << false << false << int(WriteProblem::NoSpace) << full;
+    QTest::newRow("full, replacing") << false << true << int(WriteProblem::NoSpace) << full;
+    QTest::newRow("read-only, new file")
+        << true << false << int(WriteProblem::ReadOnlyFileSystem) << readOnly;
+    QTest::newRow("read-only, replacing")
+        << true << true << int(WriteProblem::ReadOnlyFileSystem) << readOnly;
+}
+
+void ImageFileTest::fullAndReadOnlyFileSystemsAreNamed()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(bool, existing);
+    QFETCH(int, problem);
+    QFETCH(QString, reason);
+    const QString folder = path(QStringLiteral("mounted"));
+    QVERIFY(QDir().mkdir(folder));
+    if (!mountPrivateFileSystem(folder, 64 * 1024))
+        QSKIP("the test may not mount a file system of its own (only root may)");
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(folder), MNT_DETACH); });
+    const QString target = folder + QStringLiteral("/button.bmp");
+    if (existing)
+        write(target, "the previous button");
+    if (readOnly) {
+        QCOMPARE(::mount(nullptr, QFile::encodeName(folder).constData(), nullptr,
+                         MS_REMOUNT | MS_RDONLY, nullptr),
+                 0);
+    } else {
+        // Filled to the last block, so that the button finds no room.
+        QFile filler(folder + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) > 0) {
+        }
+    }
+
+    const std::optional<WriteFailure> failure = replaceImageFile(target, m_image, ImageFormat::Bmp);
+    QVERIFY(failure);
+    QCOMPARE(int(failure->problem), problem);
+    const QString message = japaneseWriteMessage(target, *failure);
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    if (existing)
+        QCOMPARE(read(target), QByteArray("the previous button"));
+    else
+        QVERIFY(!QFileInfo::exists(target));
 }
 
 QTEST_MAIN(ImageFileTest)

@@ -2,6 +2,7 @@
 #include "imageformat.h"
 #include "scaledimage.h"
 
+#include <QtEndian>
 #include <QtTest>
 
 using namespace corvane;
@@ -11,6 +12,8 @@ class ScaledImageTest : public QObject {
 private slots:
     void everyPixelBecomesABlock_data();
     void everyPixelBecomesABlock();
+    void pngHoldsOnlyTheChunksItNeeds_data();
+    void pngHoldsOnlyTheChunksItNeeds();
     void factorsOutsideTheRangeGiveNothing_data();
     void factorsOutsideTheRangeGiveNothing();
 };
@@ -81,11 +84,79 @@ void ScaledImageTest::everyPixelBecomesABlock()
                                             ? QImage::Format_ARGB32
                                             : QImage::Format_RGB32;
         QCOMPARE(decoded.convertToFormat(compared), scaled.convertToFormat(compared));
-        QCOMPARE(decoded.dotsPerMeterX(), image.dotsPerMeterX());
-        QCOMPARE(decoded.dotsPerMeterY(), image.dotsPerMeterY());
+        // As many more pixels to the metre: the same physical size as the original.
+        QCOMPARE(decoded.dotsPerMeterX(), image.dotsPerMeterX() * factor);
+        QCOMPARE(decoded.dotsPerMeterY(), image.dotsPerMeterY() * factor);
         if (factor == 1)
             QCOMPARE(bytes, encodeImage(image, format));
     }
+}
+
+namespace {
+
+struct Chunk {
+    QByteArray type;
+    QByteArray data;
+};
+
+QList<Chunk> chunks(const QByteArray &png)
+{
+    QList<Chunk> found;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
+        found.append({png.mid(at + 4, 4), png.mid(at + 8, length)});
+        at += 12 + length;
+    }
+    return found;
+}
+
+} // namespace
+
+void ScaledImageTest::pngHoldsOnlyTheChunksItNeeds_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<int>("factor");
+    QTest::addColumn<int>("alphas"); // tRNS entries; -1: no palette, 0: no tRNS
+    QImage corners =
+        composeButtonImage(11, QStringLiteral("ABCDE")).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < corners.height(); ++y) // the corner pixels, as --transparent clears them
+        for (int x : {0, 1, corners.width() - 2, corners.width() - 1})
+            if (qGray(corners.pixel(x, y)) == 0)
+                corners.setPixel(x, y, qRgba(0, 0, 0, 0));
+    for (int factor : {1, 2, 4, 16}) {
+        QTest::addRow("opaque, %dx", factor)
+            << composeButtonImage(11, QStringLiteral("ABCDE")) << factor << 0;
+        QTest::addRow("transparent corners, %dx", factor) << corners << factor << 1;
+    }
+    QTest::newRow("two alphas") << transparentButton() << 4 << 2;
+}
+
+void ScaledImageTest::pngHoldsOnlyTheChunksItNeeds()
+{
+    // One tRNS entry for transparent corners, the opaque entries after it left out; pHYs as
+    // many times denser as the image is larger.
+    QFETCH(QImage, image);
+    QFETCH(int, factor);
+    QFETCH(int, alphas);
+    const QByteArray png = encodeScaledImage(image, ImageFormat::Png, factor);
+    QByteArray transparency;
+    bool palette = false;
+    QByteArray resolution;
+    for (const Chunk &chunk : chunks(png)) {
+        palette |= chunk.type == "PLTE";
+        if (chunk.type == "tRNS")
+            transparency = chunk.data;
+        if (chunk.type == "pHYs")
+            resolution = chunk.data;
+    }
+    if (palette)
+        QCOMPARE(int(transparency.size()), alphas);
+    QCOMPARE(resolution.size(), 9);
+    QCOMPARE(qFromBigEndian<quint32>(resolution.constData()), quint32(3780 * factor));
+    QCOMPARE(qFromBigEndian<quint32>(resolution.constData() + 4), quint32(3780 * factor));
+    QCOMPARE(resolution.at(8), char(1));
+    QCOMPARE(QImage::fromData(png).convertToFormat(QImage::Format_ARGB32),
+             scaledByBlocks(image, factor).convertToFormat(QImage::Format_ARGB32));
 }
 
 void ScaledImageTest::factorsOutsideTheRangeGiveNothing_data()

@@ -121,6 +121,21 @@ check_metadata() {
         compare -metric AE "$work/expected-$size.png" "$icon" null: 2>"$work/ae" ||
             fail "$icon is not the design scaled by $((size / 32)): $(cat "$work/ae") pixels differ"
     done
+    # The smaller sizes have maps of their own: 22 is the 16 on a transparent frame, 48 the 24
+    # doubled.
+    local hicolor=$share/icons/hicolor
+    for size in 16 22 24 48; do
+        [ "$(identify -format '%wx%h' "$hicolor/${size}x${size}/apps/corvane-button-editor.png")" = \
+            "${size}x${size}" ] || fail "the ${size}x${size} icon has the wrong size"
+    done
+    convert "$hicolor/16x16/apps/corvane-button-editor.png" -bordercolor none -border 3 \
+        "PNG32:$work/expected-22.png"
+    convert "$hicolor/24x24/apps/corvane-button-editor.png" -sample 48x48 "PNG32:$work/expected-48.png"
+    for size in 22 48; do
+        compare -metric AE "$work/expected-$size.png" \
+            "$hicolor/${size}x${size}/apps/corvane-button-editor.png" null: 2>"$work/ae" ||
+            fail "the ${size}x${size} icon is not made from its map: $(cat "$work/ae") pixels differ"
+    done
 
     # Machine-readable copyright: every licence that a Files stanza names is given in full,
     # the embedded font's among them.
@@ -160,26 +175,40 @@ check_manpages() {
         fail "corvane-button(1) lists other options than corvane-button --help"
     page_options "$man/corvane-button.1.gz" | comm -23 - "$work/accepted" >"$work/unknown"
     [ ! -s "$work/unknown" ] || fail "corvane-button(1) mentions options it does not take: $(cat "$work/unknown")"
+    # It is lint-clean, style remarks included (Debian's mandoc).
+    local lint
+    lint=$(mandoc -Tlint "$man/corvane-button.1.gz" 2>&1) || true
+    [ -z "$lint" ] || fail "corvane-button(1) is not lint-clean: $lint"
 
-    # corvane-button-editor takes no options of its own: its page lists none, and names only
-    # Qt's -platform, which the programs check below starts the editor with.
-    [ -z "$(page_option_entries "$man/corvane-button-editor.1.gz")" ] ||
-        fail "corvane-button-editor(1) lists options of its own"
-    diff -u <(echo -platform) <(page_options "$man/corvane-button-editor.1.gz") ||
-        fail "corvane-button-editor(1) mentions options beyond -platform"
+    # corvane-button-editor: the page lists exactly the options its --help shows, and names
+    # only Qt's -platform beside them, which the programs check below starts the editor with.
+    "$bin/corvane-button-editor" --help | grep '^  -' | sed -E 's/^  //; s/  .*//' |
+        grep -oE -- '--?[a-z][a-z-]*' | sort -u >"$work/editor-accepted"
+    [ -s "$work/editor-accepted" ] || fail "corvane-button-editor --help lists no options"
+    diff -u "$work/editor-accepted" <(page_option_entries "$man/corvane-button-editor.1.gz") ||
+        fail "corvane-button-editor(1) lists other options than corvane-button-editor --help"
+    diff -u <(echo -platform) <(page_options "$man/corvane-button-editor.1.gz" |
+        comm -23 - "$work/editor-accepted") ||
+        fail "corvane-button-editor(1) mentions options beyond its own and -platform"
 }
 
 check_programs() {
-    local build_renderer=$1 bin=$work/root/usr/bin
+    local build_renderer=$1 version=$2 bin=$work/root/usr/bin
     unpack
     # The packaged renderer draws the start-up button exactly as the build tree's does.
     "$bin/corvane-button" --template 11 --text ABCDE --output "$work/packaged.bmp"
     "$build_renderer" --template 11 --text ABCDE --output "$work/built.bmp"
     cmp "$work/built.bmp" "$work/packaged.bmp" || fail "the packaged renderer draws another button"
 
-    # The editor starts on the offscreen platform, chosen by Qt's option, and keeps running:
-    # it treats --help as no option of its own, so it does not print help and leave.
-    env -u QT_QPA_PLATFORM "$bin/corvane-button-editor" -platform offscreen --help \
+    # The packaged editor answers --help and --version without a display and leaves.
+    env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "$bin/corvane-button-editor" --help \
+        >"$work/editor-help.txt" || fail "the editor's --help failed"
+    grep -q '^使い方: corvane-button-editor' "$work/editor-help.txt" ||
+        fail "the editor's --help gave no usage"
+    [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/corvane-button-editor" --version)" = \
+        "corvane-button-editor $version" ] || fail "the packaged editor gives another version"
+    # Otherwise it starts on the offscreen platform, chosen by Qt's option, and keeps running.
+    env -u QT_QPA_PLATFORM "$bin/corvane-button-editor" -platform offscreen \
         </dev/null >"$work/editor.log" 2>&1 &
     local editor=$!
     CORVANE_SERVICE_PIDS+=("$editor")

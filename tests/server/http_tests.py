@@ -28,6 +28,10 @@ SAME_BYTES = [
       "--transparent"]),
     ("/button.bmp?template=4&text=ok&scale=2&text-color=ff0000",
      ["--template", "4", "--text", "ok", "--scale", "2", "--text-color", "#FF0000"]),
+    ("/button.png?template=11&text=ABCDE&font=builtin",
+     ["--template", "11", "--text", "ABCDE", "--builtin-font"]),
+    ("/button.bmp?color=112233&text=%C3%85gW&font=builtin&scale=3",
+     ["--color", "#112233", "--text", "\u00c5gW", "--builtin-font", "--scale", "3"]),
     ("/button.png?text=12345&template=2&transparent=true&download=panel",
      ["--template", "2", "--text", "12345", "--transparent"]),
 ]
@@ -55,6 +59,8 @@ REFUSED = [
     ("/button.png?template=1&text=%4", 400, "the query holds a '%' not followed by two"),
     ("/button.png?template=1&download=..%2Fx", 400, 'download "../x" is not a file name'),
     ("/button.png?template=1&text=%1B%5B2J%1B%5BH", 400, 'text "\\x1B[2J\\x1B[H" has 7'),
+    ("/button.png?template=1&font=%2Fetc%2Fpasswd", 400,
+     'font "/etc/passwd" is not builtin, the one font a URL may ask for'),
     ("/button.gif?template=1", 404, "no such page"),
     ("/Button.png", 404, "no such page"),
 ]

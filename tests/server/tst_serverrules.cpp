@@ -75,6 +75,8 @@ void TestServerRules::canonicalSpelling_data()
         << QByteArray("color=33CC66&text-color=FFFFFF");
     QTest::newRow("text escaped") << QByteArray("template=0&text=%E6%97%A5+%26")
                                   << QByteArray("template=0&text=%E6%97%A5%20%26");
+    QTest::newRow("built-in font") << QByteArray("font=builtin&template=5&text=A")
+                                   << QByteArray("template=5&text=A&font=builtin");
     QTest::newRow("download is no part of the picture")
         << QByteArray("template=2&download=a.png&scale=16&transparent=1")
         << QByteArray("template=2&scale=16&transparent=1");
@@ -127,7 +129,7 @@ void TestServerRules::refusesInTheRenderersWords_data()
     QTest::newRow("unknown") << QByteArray("template=1&format=png") << png
                              << QStringLiteral(
                                     "unknown parameter \"format\"; use template, text, color, "
-                                    "text-color, scale, transparent or download");
+                                    "text-color, scale, transparent, font or download");
     QTest::newRow("not UTF-8") << QByteArray("template=1&text=%C3") << png
                                << QStringLiteral("text is not UTF-8");
     QTest::newRow("missing template") << QByteArray("text=A") << png

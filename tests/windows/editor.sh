@@ -36,6 +36,24 @@ xdotool type --delay 30 'NCC'
 click 51 208 # 更新
 shown 3 NCC || fail "the preview after 更新 differs: $(tail -n 1 "$work/compare.log")"
 
+# registry NAME: the live registry's two trees as text, to hold against each other.
+registry() {
+    local root
+    for root in HKCU HKLM; do
+        wine64 reg export "$root" "$(windows_path "$work/$1-$root.reg")" /y </dev/null >/dev/null 2>&1 ||
+            fail "reg export $root failed"
+        iconv -f UTF-16 -t UTF-8 "$work/$1-$root.reg" | tr -d '\r' >"$work/$1-$root.txt"
+    done
+}
+# What another Qt program's dialog left in the key all of them share, which must stay as it is.
+shared='HKCU\Software\QtProject\OrganizationDefaults\FileDialog'
+wine64 reg add "$shared" /v lastVisited /t REG_SZ /d 'file:///C:/users' /f </dev/null >/dev/null 2>&1
+wine64 reg add "$shared" /v history /t REG_MULTI_SZ /d 'file:///C:/users\0file:///C:/windows' /f \
+    </dev/null >/dev/null 2>&1
+registry before-save
+grep -q '^"lastVisited"="file:///C:/users"$' "$work/before-save-HKCU.txt" ||
+    fail "the other program's dialog settings were not put in place"
+
 click 155 208 # 出力
 dialog=$(wait_for_windows "$editor_pid" '^名前を付けて保存$' | head -n 1) ||
     fail "the save dialog did not appear"
@@ -47,6 +65,13 @@ for _ in $(seq 100); do [ -s "$work/out/button" ] && break; sleep 0.1; done
 [ "$(ls -A "$work/out")" = button ] || fail "the save wrote: $(ls -A "$work/out" | xargs)"
 "$expected_tool" bmp 3 NCC "$work/expected.bmp"
 cmp "$work/expected.bmp" "$work/out/button" || fail "the file differs from the composed button"
+# The save dialog keeps nothing: on Windows Qt's settings would go to the registry.
+registry after-save
+for root in HKCU HKLM; do
+    changes=$(diff "$work/before-save-$root.txt" "$work/after-save-$root.txt" || true)
+    [ -z "$changes" ] ||
+        fail "the save changed the registry ($root): $(grep '^[<>]' <<<"$changes" | head -n 8 | xargs)"
+done
 
 click 20 -10 # バージョン, on the menu bar
 about=$(wait_for_windows "$editor_pid" '^Corvane Button Editorのﾊﾞｰｼﾞｮﾝ情報$') ||

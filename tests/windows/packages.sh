@@ -32,6 +32,26 @@ licences/IPAfont-IPA-1.0.txt
 licences/Qt-LGPL-3.txt
 licences/mingw-w64-winpthreads.txt
 licences/zlib.txt
+licences/Qt-3rdparty/blake2/COPYING
+licences/Qt-3rdparty/double-conversion/LICENSE
+licences/Qt-3rdparty/easing/LICENSE
+licences/Qt-3rdparty/freetype/BDF-LICENSE.txt
+licences/Qt-3rdparty/freetype/FTL.TXT
+licences/Qt-3rdparty/freetype/LICENSE.txt
+licences/Qt-3rdparty/freetype/PCF-LICENSE.txt
+licences/Qt-3rdparty/freetype/ZLIB-LICENSE.txt
+licences/Qt-3rdparty/harfbuzz-ng/COPYING
+licences/Qt-3rdparty/icc/LICENSE.txt
+licences/Qt-3rdparty/libpng/LICENSE
+licences/Qt-3rdparty/md4c/LICENSE.md
+licences/Qt-3rdparty/pcre2/LICENCE
+licences/Qt-3rdparty/pcre2/LICENCE-SLJIT
+licences/Qt-3rdparty/rfc6234/LICENSE
+licences/Qt-3rdparty/sha3/BRG_ENDIAN_LICENSE
+licences/Qt-3rdparty/sha3/CC0_LICENSE
+licences/Qt-3rdparty/tinycbor/LICENSE
+licences/Qt-3rdparty/zlib/LICENSE
+licences.txt
 translations/qtbase_ja.qm"
 expected=$(sort <<<"$expected")
 
@@ -51,6 +71,14 @@ wine_stop_server
 wine_prefix "$work"
 wine_start_server
 cp "${setups[0]}" "$work/setup.exe"
+# The installer speaks Japanese, whatever the system's language (this prefix's is English).
+(cd "$work" && exec wine64 setup.exe) </dev/null >"$work/setup-window.log" 2>&1 &
+setup_pid=$!
+CORVANE_SERVICE_PIDS+=("$setup_pid")
+wait_for_windows "$setup_pid" '^Corvane Button Editor セットアップ$' >/dev/null ||
+    fail "the installer's window is not titled in Japanese: $(xdotool search --all --onlyvisible --pid "$setup_pid" --name . getwindowname %@ 2>/dev/null | xargs)"
+kill "$setup_pid"
+wait "$setup_pid" 2>/dev/null || true
 (cd "$work" && wine64 setup.exe /S) </dev/null >"$work/setup.log" 2>&1 ||
     fail "the installer failed: $(cat "$work/setup.log")"
 installed="$WINEPREFIX/drive_c/Program Files/Corvane Button Editor"
@@ -61,6 +89,13 @@ installed_files=$(cd "$installed" && find . -type f | sed 's|^\./||' | sort)
 shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Corvane Button Editor/*' \
     -name 'Corvane Button Editor.lnk' | head -n 1)
 [ -n "$shortcut" ] || fail "the Start menu has no shortcut to the editor"
+# It starts the editor in the Pictures folder, where 出力's dialog then opens, not in the
+# program's own.
+start_in=$(wine64 winepath -u "C:\\users\\Public\\Pictures" </dev/null 2>/dev/null)
+grep -aq "$(printf '%s' 'C:\users\Public\Pictures' | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 | tr -d ' \n')" \
+    <(od -An -v -tx1 "$shortcut" | tr -d ' \n') ||
+    fail "the shortcut does not start in C:\\users\\Public\\Pictures"
+[ -d "$start_in" ] || fail "the shortcut's folder $start_in does not exist"
 
 start_editor "$installed/bin/corvane-button-editor.exe"
 end_with_quit
@@ -76,4 +111,9 @@ cmp -s "$work/expected.bmp" "$work/out.bmp" || fail "the installed renderer wrot
 for _ in $(seq 300); do [ -e "$installed" ] || [ -e "$shortcut" ] || break; sleep 0.1; done
 [ ! -e "$installed" ] || fail "the uninstaller left: $(cd "$installed" && find . | xargs)"
 [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu shortcut"
+# Nor any key of its own in the registry: the vendor's key goes once it is empty.
+wine_stop_server
+if grep -q 'ころもち\|\\x3053\\x308d\\x3082\\x3061' "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg"; then
+    fail "the uninstaller left the key: $(grep -h 'ころもち\|\\x3053\\x308d\\x3082\\x3061' "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" | head -n 3 | xargs)"
+fi
 echo PASS

@@ -98,4 +98,52 @@ wine64 "$renderer" --batch "$(winpath "$work/protected.txt")" \
 [ -s "$work/protected/new.bmp" ] || fail "the line after the refused one was not written"
 [ "$(ls -A "$work/protected" | xargs)" = "kept.bmp new.bmp" ] ||
     fail "the batch left other files: $(ls -A "$work/protected" | xargs)"
+# Names as Windows compares them: "a", "a." and "a " are one file, and so are "A.bmp" and
+# "a.bmp". The two that Windows would change are refused, and of the case pair the last line
+# wins even when the other is written by another writer: "A.bmp" ends the first run of 16
+# buttons, behind 15 others, and "a.bmp" starts the next. Device names, streams and overlong
+# names are refused in the renderer's own words.
+mkdir "$work/names"
+long=$(printf 'n%.0s' $(seq 300))
+{
+    printf '0\tX\ta\n1\tDOT\ta.\n2\tBLANK\ta \n'
+    for i in $(seq 14); do printf '3\tF%s\tfill-%s.bmp\n' "$i" "$i"; done
+    printf '5\tUP\tA.bmp\n6\tLOW\ta.bmp\n'
+    printf '7\tD\t%s\n' COM1.bmp nul.txt 'CON .bmp' $'LPT\xc2\xb9' name.bmp:stream "$long"
+} >"$work/names.txt"
+status=0
+wine64 "$renderer" --batch "$(winpath "$work/names.txt")" --output-dir "$(winpath "$work/names")" \
+    </dev/null >"$work/names.log" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "the list of Windows names ended with $status: $(cat "$work/names.log")"
+expect_refused() {
+    grep -q "^corvane-button: line $1: .*$2" "$work/names.log" ||
+        fail "line $1 was not refused with \"$2\": $(cat "$work/names.log")"
+}
+expect_refused 2 'ends in a dot'
+expect_refused 3 'ends in a space'
+expect_refused 20 'Windows device COM1'
+expect_refused 21 'Windows device NUL'
+expect_refused 22 'Windows device CON'
+expect_refused 23 'Windows device LPT'
+expect_refused 24 'names a stream of "name.bmp"'
+expect_refused 25 'is 300 characters long'
+grep -q '8 of 25 lines not written' "$work/names.log" ||
+    fail "the summary does not count the 8 refused lines: $(tail -n 1 "$work/names.log")"
+[ "$(ls "$work/names" | grep -ic '^a\.bmp$')" -eq 1 ] && [ "$(ls "$work/names" | wc -l)" -eq 16 ] ||
+    fail "the Windows names gave other files: $(ls "$work/names" | xargs)"
+"$native" --template 6 --text LOW --output "$work/low.bmp"
+"$native" --template 0 --text X --output "$work/x.bmp"
+cmp -s "$work/low.bmp" "$work/names/$(ls "$work/names" | grep -i '^a\.bmp$')" ||
+    fail "of \"A.bmp\" and \"a.bmp\" the last line did not win"
+cmp -s "$work/x.bmp" "$work/names/a" || fail "\"a\" does not hold its own line's button"
+
+# A single button refuses such a name too, as a usage error, and writes nothing.
+for name in dot. 'blank ' COM1.bmp name.bmp:stream; do
+    status=0
+    (cd "$work/names" && wine64 "$renderer" --template 0 --text X --output "$name") \
+        </dev/null >"$work/single-name.log" 2>&1 || status=$?
+    [ "$status" -eq 2 ] && grep -q "corvane-button: file name" "$work/single-name.log" ||
+        fail "--output '$name' ended with $status: $(cat "$work/single-name.log")"
+done
+[ "$(ls "$work/names" | wc -l)" -eq 16 ] || fail "a refused single name was written: $(ls "$work/names" | xargs)"
 echo PASS

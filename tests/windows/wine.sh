@@ -4,7 +4,13 @@
 wine_env() {
     unset WAYLAND_DISPLAY
     export WINEPREFIX=$(realpath -m "$1")/prefix WINEARCH=win64 WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+    # Wine also has its own copies of DLLs that Windows lacks: the Visual C++ runtimes are
+    # native only, so that a program needing them fails here as it would on Windows. Its
+    # zlib1.dll cannot be refused, since Wine's own user32.dll imports it: the check of the
+    # shipped files' imports (shipped.sh) stands for that one.
+    local not_windows="msvcp100,msvcp110,msvcp120,msvcp140,msvcp140_1,msvcp140_2,msvcr100"
+    not_windows+=",msvcr110,msvcr120,vcruntime140,vcruntime140_1,concrt140,vcomp140"
+    export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d;$not_windows=n"
     # The prefix links its Desktop and Documents folders into $HOME.
     export HOME=${WINEPREFIX%/prefix}/home
     mkdir -p "$HOME"

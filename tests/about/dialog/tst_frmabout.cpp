@@ -4,13 +4,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QFont>
+#include <QHash>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+
 #include <QWindow>
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
 
 #include <map>
 #include <memory>
@@ -186,6 +190,8 @@ private slots:
     void controls_data();
     void controls();
     void stackingOrder();
+    void blackCaptionsReadableOnAnyDesktop_data();
+    void blackCaptionsReadableOnAnyDesktop();
     void captionsWrapAndCut();
     void focusAndTabOrder();
     void keyboard_data();
@@ -305,6 +311,93 @@ void FrmAboutTest::controls()
             blackText ? QColor(0, 0, 0) : dialog->palette().windowText().color();
         QCOMPARE(label->palette().color(QPalette::WindowText), expected);
         QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    }
+}
+
+namespace {
+
+// WCAG's contrast ratio, from the colours as drawn.
+double contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb c) {
+        const auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QPalette desktopPalette(const QColor &window, const QColor &text)
+{
+    QPalette palette = QApplication::palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::WindowText, text);
+    }
+    return palette;
+}
+
+} // namespace
+
+void FrmAboutTest::blackCaptionsReadableOnAnyDesktop_data()
+{
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<bool>("changedWhileOpen");
+    QTest::addColumn<bool>("ownBackground"); // the captions stand on the dialog's background
+    QTest::newRow("light") << QColor(0xEF, 0xEF, 0xEF) << QColor(Qt::black) << false << true;
+    QTest::newRow("dark") << QColor(0x22, 0x20, 0x20) << QColor(Qt::white) << false << false;
+    QTest::newRow("mid grey, too dark for black")
+        << QColor(0x59, 0x59, 0x59) << QColor(Qt::white) << false << false;
+    QTest::newRow("turned dark while open")
+        << QColor(0x22, 0x20, 0x20) << QColor(Qt::white) << true << false;
+}
+
+void FrmAboutTest::blackCaptionsReadableOnAnyDesktop()
+{
+    QFETCH(QColor, window);
+    QFETCH(QColor, text);
+    QFETCH(bool, changedWhileOpen);
+    QFETCH(bool, ownBackground);
+    const QPalette saved = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
+    if (!changedWhileOpen)
+        QApplication::setPalette(desktopPalette(window, text));
+    frmAbout *dialog = openDialog();
+    if (changedWhileOpen)
+        QApplication::setPalette(desktopPalette(window, text));
+    QTRY_COMPARE(dialog->palette().color(QPalette::Window), window);
+
+    // What is drawn: each caption's most common colour is its background, its darkest its ink.
+    const QImage drawn = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = drawn.devicePixelRatio();
+    for (const char *name : {"lblTitle", "lblDescription", "lblDisclaimer"}) {
+        const QRect area = child(dialog, name)->geometry();
+        QHash<QRgb, int> counts;
+        QRgb ink = qRgb(255, 255, 255);
+        for (int y = int(area.top() * ratio); y < int((area.bottom() + 1) * ratio); ++y) {
+            for (int x = int(area.left() * ratio); x < int((area.right() + 1) * ratio); ++x) {
+                const QRgb pixel = drawn.pixel(x, y) | 0xFF000000;
+                ++counts[pixel];
+                if (qGray(pixel) < qGray(ink))
+                    ink = pixel;
+            }
+        }
+        QRgb background = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(background))
+                background = it.key();
+        QCOMPARE(QColor(ink), QColor(Qt::black));
+        QVERIFY2(contrast(ink, background) >= 4.5,
+                 qPrintable(QStringLiteral("%1: black on %2, %3:1")
+                                .arg(QLatin1String(name), QColor(background).name())
+                                .arg(contrast(ink, background))));
+        if (ownBackground)
+            QCOMPARE(QColor(background), window);
     }
 }
 

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The renderer's PNG files against what Debian's zopflipng and optipng make of the same files,
+# at every scale, and the time of a 1,000-button PNG batch against another build's.
+#
+# Sizes: a set of buttons (three templates, three texts, opaque and with transparent corners) at
+# scales 1 to 16; for each scale the largest ratio of our size to zopflipng's (-m) and to
+# optipng's (-o5), and whether every file is within GOAL times zopflipng's. Both tools keep
+# the pixels and the pHYs chunk (the resolution), as our files have it.
+# Time: the renderer of this build and BEFORE each write the batch as PNG at 1x, 4x and 16x,
+# taking turns in every round, on a disk folder beside the build, each run timed by
+# bench_timed_run after a sync; medians and the ratio to BEFORE.
+#
+#   bash bench/png-size.sh [BEFORE]
+#
+# BEFORE          a corvane-button to time against (for example main's build); sizes only
+#                 without it
+# BUILD_DIR       where the renderer and bench_timed_run are built (default build/release)
+# BENCH_DIR       where the files go (default: bench-disk beside BUILD_DIR)
+# BENCH_BUTTONS   buttons per batch (default 1000)
+# ROUNDS          rounds (default 11)
+# GOAL            the largest ratio to zopflipng allowed (default 1.25)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+[ $# -le 1 ] || { echo "usage: $0 [BEFORE]" >&2; exit 2; }
+before=${1:+$(realpath "$1")}
+build=${BUILD_DIR:-build/release}
+buttons=${BENCH_BUTTONS:-1000}
+rounds=${ROUNDS:-11}
+goal=${GOAL:-1.25}
+for tool in zopflipng optipng; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (Debian's zopfli, optipng)" >&2; exit 2; }
+done
+cmake --build "$build" --target corvane-button bench_timed_run >/dev/null
+renderer=$(realpath "$build/cli/corvane-button")
+timer=$(realpath "$build/bench/bench_timed_run")
+
+dir=${BENCH_DIR:-$build/../bench-disk}
+mkdir -p "$dir"
+work=$(mktemp -d "$(realpath "$dir")/png.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# -- Sizes ---------------------------------------------------------------------------------
+scales=(1 2 3 4 8 16)
+printf '%s\n' 0 5 11 | while read -r t; do
+    for text in "" OK ABCDE; do printf '%s\t%s\tt%s-%s.png\n' "$t" "$text" "$t" "${text:-bare}"; done
+done >"$work/sizes.txt"
+for scale in "${scales[@]}"; do
+    for look in opaque transparent; do
+        out=$work/sizes/$scale-$look
+        mkdir -p "$out"
+        extra=()
+        [ "$look" = transparent ] && extra=(--transparent)
+        "$renderer" --batch "$work/sizes.txt" --output-dir "$out" --format png --scale "$scale" \
+            "${extra[@]}"
+    done
+done
+# Each tool on a copy of each file, several at once.
+find "$work/sizes" -name '*.png' -print0 |
+    xargs -0 -P "$(nproc)" -I{} sh -c 'zopflipng -y -m --keepchunks=pHYs "$1" "$1.zopfli" >/dev/null 2>&1 &&
+        cp "$1" "$1.opti" && optipng -quiet -o5 "$1.opti"' sh {}
+echo "== PNG sizes: our bytes against zopflipng -m --keepchunks=pHYs and optipng -o5 of the same files (largest ratio of $(wc -l <"$work/sizes.txt") buttons x 2 looks)"
+met=yes
+for scale in "${scales[@]}"; do
+    line=$(for f in "$work/sizes/$scale"-*/*.png; do
+        echo "$(stat -c %s "$f") $(stat -c %s "$f.zopfli") $(stat -c %s "$f.opti") ${f#"$work/sizes/"}"
+    done | awk '{ z = $1 / $2; o = $1 / $3; if (z > zmax) { zmax = z; worst = $4 } if (o > omax) omax = o; s += $1; zs += $2 }
+        END { printf "%.3f %.3f %d %d %s", zmax, omax, s / NR, zs / NR, worst }')
+    read -r zmax omax mean zmean worst <<<"$line"
+    printf 'scale %2d: mean %6d bytes (zopflipng %6d); at most %.3fx zopflipng (%s), %.3fx optipng\n' \
+        "$scale" "$mean" "$zmean" "$zmax" "$worst" "$omax"
+    awk -v r="$zmax" -v g="$goal" 'BEGIN { exit !(r > g) }' && met=no
+done
+echo "every file within ${goal}x zopflipng: $met"
+
+# -- Time ----------------------------------------------------------------------------------
+[ -n "$before" ] || exit 0
+awk -v n="$buttons" 'BEGIN {
+    for (i = 0; i < n; i++)
+        printf "%d\t%s\tb%06d.png\n", i % 12, substr("ABCD", 1, i % 5) (i % 10), i
+}' >"$work/list.txt"
+contenders=()
+declare -A command=()
+for scale in 1 4 16; do
+    command[before-$scale]="$before --format png --scale $scale"
+    command[after-$scale]="$renderer --format png --scale $scale"
+    contenders+=("before-$scale" "after-$scale")
+done
+for round in $(seq "$rounds"); do
+    for k in "${!contenders[@]}"; do
+        name=${contenders[(k + round) % ${#contenders[@]}]}
+        out=$work/out-$name
+        mkdir "$out"
+        sync
+        # shellcheck disable=SC2086 # the command's words
+        "$timer" ${command[$name]} --batch "$work/list.txt" --output-dir "$out" |
+            awk -v name="$name" '{ print name, $1, $2 }' >>"$work/times"
+        [ "$(find "$out" -type f | wc -l)" -eq "$buttons" ] || { echo "$name: files missing" >&2; exit 1; }
+        rm -rf "$out"
+    done
+done
+median() {
+    awk -v name="$1" '$1 == name { v[++n] = $2 }
+        END {
+            for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+            m = (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+            printf "%.1f", m / 1000
+        }' "$work/times"
+}
+echo "== $buttons-button PNG batch into a fresh folder on $work ($(findmnt -n -o FSTYPE -T "$work")), median of $rounds rounds"
+for scale in 1 4 16; do
+    b=$(median "before-$scale")
+    a=$(median "after-$scale")
+    printf 'scale %2d: before %8s ms, after %8s ms: %.2fx\n' "$scale" "$b" "$a" \
+        "$(awk -v a="$a" -v b="$b" 'BEGIN { print a / b }')"
+done
