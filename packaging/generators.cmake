@@ -25,12 +25,14 @@ backgrounds, with up to five characters of black text on it, and saves it
 as a Windows bitmap or prints it. Its window is in Japanese.
 
 corvane-button draws the same buttons from the command line, byte for byte,
-one at a time or a whole list in one run, without a display.
+one at a time or a whole list in one run, without a display;
+corvane-button-server serves them over HTTP (its systemd unit is not enabled).
 
 ボタン画像エディタとコマンドライン描画ツール
 69 x 23 ピクセルのボタン画像を作ります。十二色の背景から一つを選び、
 五文字までの黒い文字を載せ、ビットマップで保存するか印刷します。
-corvane-button は同じボタンをコマンドラインから描きます。]=])
+corvane-button は同じボタンをコマンドラインから描き、
+corvane-button-server は HTTP で配信します。]=])
 endif()
 
 if(CPACK_GENERATOR STREQUAL "ZIP")

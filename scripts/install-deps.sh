@@ -5,6 +5,7 @@
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-qpa-plugins qt6-translations-l10n libcups2-dev libbenchmark-dev zlib1g-dev
+    pkg-config libmicrohttpd-dev
     fonts-bebas-neue fonts-ipafont-gothic)
 # The Windows build: Debian's cross compiler and its zlib, Qt's host tools for its Qt, NSIS
 # for the installer and Wine for its tests.
@@ -13,7 +14,8 @@ windows_packages=("${run_packages[@]}" qt6-base-dev-tools g++-mingw-w64-x86-64 l
 test_packages=("${windows_packages[@]}" cups poppler-utils
     xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev
     hyperfine desktop-file-utils libxcb-damage0-dev xclip dpkg-dev lintian appstream
-    fonts-dejavu-core mandoc)
+    fonts-dejavu-core mandoc
+    python3 curl nginx systemd wrk)
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;

@@ -54,5 +54,15 @@ mkdir -p build/fuzz/corpus build/fuzz/artifacts
 build/fuzz/fuzz_registryvalue -max_total_time=45 -max_len=2048 -print_final_stats=1 \
     -artifact_prefix=build/fuzz/artifacts/ build/fuzz/corpus
 
+# The service's query parser and parameter rules, the same way, in a clang build of the
+# project restricted to its fuzz target.
+cmake -S . -B build/fuzz-server -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF \
+    -DCORVANE_BENCHMARKS=OFF -DCORVANE_FUZZERS=ON >/dev/null
+cmake --build build/fuzz-server --target fuzz_button_request
+mkdir -p build/fuzz-server/corpus build/fuzz-server/artifacts
+build/fuzz-server/tests/server/fuzz/fuzz_button_request -max_total_time=30 -max_len=2048 \
+    -print_final_stats=1 -dict=tests/server/fuzz/query.dict \
+    -artifact_prefix=build/fuzz-server/artifacts/ build/fuzz-server/corpus
+
 stop_services
 machine_state_check build/services

@@ -7,6 +7,7 @@
 #   manpages DEB_DIR                    each page lists the options its program takes
 #   programs DEB_DIR BUILD_RENDERER     the extracted programs run
 #   title DEB_DIR                       the extracted editor shows its title on an X server
+#   server DEB_DIR                      the HTTP service: its unit, its page, it answers
 # Nothing is installed on the machine: the programs run from a folder the package is unpacked
 # into, and apt only simulates the installation.
 set -euo pipefail
@@ -234,6 +235,50 @@ check_title() {
     CORVANE_SERVICE_PIDS+=("$editor")
     wait_for_windows "$editor" '^Corvane Button Editor$' >/dev/null ||
         { cat "$work/editor.log" >&2; fail "the packaged editor showed no window titled Corvane Button Editor"; }
+}
+
+check_server() {
+    local bin=$work/root/usr/bin unit=$work/root/usr/lib/systemd/system/corvane-button-server.service
+    unpack
+    [ -f "$unit" ] || fail "no systemd unit for the server"
+    # Not enabled: the package makes no link into a target's wants.
+    [ -z "$(find "$work/root" -path '*.wants*')" ] || fail "the package enables the service"
+    local key
+    for key in DynamicUser=yes ProtectSystem=strict ProtectHome=yes NoNewPrivileges=yes \
+        PrivateTmp=yes 'RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX'; do
+        grep -qx "$key" "$unit" || fail "the unit lacks $key"
+    done
+    grep -q '^MemoryMax=' "$unit" || fail "the unit sets no MemoryMax"
+    # systemd's own reading of the unit, with the program it starts taken from the package:
+    # any complaint, an unknown key included (systemd only warns of those), fails.
+    sed "s|^ExecStart=/usr/bin/|ExecStart=$bin/|" "$unit" >"$work/corvane-button-server.service"
+    systemd-analyze verify --man=no "$work/corvane-button-server.service" >"$work/verify.log" 2>&1 ||
+        { cat "$work/verify.log" >&2; fail "systemd-analyze verify refuses the unit"; }
+    [ ! -s "$work/verify.log" ] || { cat "$work/verify.log" >&2; fail "systemd-analyze warns"; }
+
+    mandoc -Tlint -Wwarning "$work/root/usr/share/man/man1/corvane-button-server.1.gz" ||
+        fail "corvane-button-server(1) is not lint-clean"
+    "$bin/corvane-button-server" --help | sed -n '/^Options:/,$p' | grep '^  -' |
+        sed -E 's/^  //; s/  .*//' | grep -oE -- '--?[a-z][a-z-]*' | sort -u >"$work/accepted"
+    diff -u "$work/accepted" <(page_option_entries "$work/root/usr/share/man/man1/corvane-button-server.1.gz") ||
+        fail "corvane-button-server(1) lists other options than --help"
+
+    # The packaged server answers on a free loopback port and stops cleanly on SIGTERM.
+    "$bin/corvane-button-server" --listen 127.0.0.1:0 </dev/null 2>"$work/server.log" &
+    local server=$! port="" i
+    CORVANE_SERVICE_PIDS+=("$server")
+    for i in $(seq 100); do
+        port=$(sed -n 's|.*listening on http://127.0.0.1:\([0-9]*\)/$|\1|p' "$work/server.log")
+        [ -n "$port" ] && break
+        sleep 0.1
+    done
+    [ -n "$port" ] || { cat "$work/server.log" >&2; fail "the packaged server did not start"; }
+    [ "$(curl -sS --max-time 10 "http://127.0.0.1:$port/healthz")" = ok ] ||
+        fail "the packaged server does not answer /healthz"
+    kill -TERM "$server"
+    local status=0
+    wait "$server" || status=$?
+    [ "$status" -eq 0 ] || fail "the packaged server ended with status $status on SIGTERM"
 }
 
 "check_$check" "$@"

@@ -1,0 +1,47 @@
+#include "buttondrawer.h"
+
+#include "buttonfont.h"
+#include "commandline.h"
+#include "composer.h"
+#include "picturebox.h"
+
+#include <optional>
+
+namespace corvane::server {
+
+void prepareButtonDrawing()
+{
+    (void)buttonFace();
+    (void)embeddedButtonFace();
+    ButtonRequest warmUp;
+    warmUp.text = QStringLiteral("ABCDE");
+    (void)drawButton(warmUp);
+    warmUp.builtinFont = true;
+    (void)drawButton(warmUp);
+}
+
+QByteArray drawButton(const ButtonRequest &request)
+{
+    // One picture box per thread and face: the renderer's own, and the embedded font's.
+    thread_local std::optional<PictureBox> systemBox, embeddedBox;
+    std::optional<PictureBox> &box = request.builtinFont ? embeddedBox : systemBox;
+    if (!box)
+        box.emplace(request.builtinFont ? makeButtonPictureBox(embeddedButtonFace())
+                                        : makeButtonPictureBox());
+    cli::RenderOptions options;
+    options.format = request.format;
+    options.scale = request.scale;
+    options.transparent = request.transparent;
+    composeColouredButton(request.templateIndex, request.text,
+                          cli::resolveColours(request.colours, {}), *box);
+    return cli::encodeButton(*box, options);
+}
+
+QByteArray drawingIdentity()
+{
+    const ButtonFace &face = buttonFace();
+    return cli::versionString().toUtf8() + ' ' + qVersion() + ' ' + face.font.family().toUtf8() +
+           (face.isLcars ? " lcars" : "");
+}
+
+} // namespace corvane::server

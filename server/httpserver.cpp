@@ -1,0 +1,295 @@
+#include "httpserver.h"
+
+#include <microhttpd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+#include <thread>
+
+namespace corvane::server {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Connections that threads accepting at once may take past the guard's limit.
+constexpr unsigned kLimitSlack = 64;
+
+// One request, from its request line to its completion.
+struct RequestState {
+    Clock::time_point start = Clock::now();
+    QByteArray target; // as the client wrote it, at most kMaxTargetBytes + 1 bytes
+    bool targetTooLong = false;
+    QByteArray method;
+    Route route = Route::Unknown;
+    int status = 0;
+    std::int64_t bytes = 0;
+    bool headRead = false;
+    bool answered = false;
+};
+
+std::int64_t microsecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+}
+
+MHD_Result addHeaderSize(void *cls, MHD_ValueKind, const char *key, const char *value)
+{
+    *static_cast<std::size_t *>(cls) += std::strlen(key) + (value ? std::strlen(value) : 0) + 4;
+    return MHD_YES;
+}
+
+std::size_t headerBytes(MHD_Connection *connection)
+{
+    std::size_t total = 0;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, addHeaderSize, &total);
+    return total;
+}
+
+bool hasBody(MHD_Connection *connection)
+{
+    const char *length =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    const char *encoding =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+    return encoding != nullptr || (length != nullptr && std::strcmp(length, "0") != 0);
+}
+
+void freeBody(void *holder)
+{
+    delete static_cast<QByteArray *>(holder);
+}
+
+MHD_Result queue(MHD_Connection *connection, const Reply &reply, bool closeAfter,
+                 RequestState &state)
+{
+    // The body stays shared with the cache; the response holds a reference until it is sent.
+    auto *holder = new QByteArray(reply.body);
+    MHD_Response *response = MHD_create_response_from_buffer_with_free_callback_cls(
+        std::size_t(holder->size()), const_cast<char *>(holder->constData()), freeBody, holder);
+    if (!response) {
+        delete holder;
+        return MHD_NO;
+    }
+    if (!reply.contentType.isEmpty())
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
+                                reply.contentType.constData());
+    for (const auto &[name, value] : reply.headers)
+        MHD_add_response_header(response, name.constData(), value.constData());
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    if (closeAfter)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    const MHD_Result queued = MHD_queue_response(connection, unsigned(reply.status), response);
+    MHD_destroy_response(response);
+    state.status = reply.status;
+    state.bytes = state.method == MHD_HTTP_METHOD_HEAD ? 0 : reply.body.size();
+    state.answered = true;
+    return queued;
+}
+
+// What the HTTP layer answers itself, before any route: nothing when the request may go on.
+std::optional<Reply> refusal(const RequestState &state, MHD_Connection *connection)
+{
+    if (state.targetTooLong)
+        return textReply(414, "the request target is longer than " +
+                                  QByteArray::number(kMaxTargetBytes) + " bytes");
+    if (headerBytes(connection) > std::size_t(kMaxHeaderBytes))
+        return textReply(431, "the request's headers are larger than " +
+                                  QByteArray::number(kMaxHeaderBytes) + " bytes");
+    if (state.method != MHD_HTTP_METHOD_GET && state.method != MHD_HTTP_METHOD_HEAD) {
+        Reply reply = textReply(405, "only GET and HEAD are answered");
+        reply.headers.append({QByteArray("Allow"), QByteArray("GET, HEAD")});
+        return reply;
+    }
+    if (hasBody(connection))
+        return textReply(413, "a request may have no body");
+    return std::nullopt;
+}
+
+GuardedConnection *guardedConnection(MHD_Connection *connection)
+{
+    const MHD_ConnectionInfo *info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<GuardedConnection *>(info->socket_context) : nullptr;
+}
+
+} // namespace
+
+struct HttpServer::Callbacks {
+    static MHD_Result admit(void *cls, const sockaddr *address, socklen_t)
+    {
+        return static_cast<HttpServer *>(cls)->m_guard.admit(address) ? MHD_YES : MHD_NO;
+    }
+
+    static void connectionChanged(void *cls, MHD_Connection *connection, void **socketContext,
+                                  MHD_ConnectionNotificationCode code)
+    {
+        auto *server = static_cast<HttpServer *>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo *fd =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            const MHD_ConnectionInfo *address =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+            *socketContext = server->m_guard.opened(fd ? fd->connect_fd : -1,
+                                                    address ? address->client_addr : nullptr);
+        } else if (*socketContext) {
+            server->m_guard.closed(static_cast<GuardedConnection *>(*socketContext));
+            *socketContext = nullptr;
+        }
+    }
+
+    static void *requestLineRead(void *cls, const char *uri, MHD_Connection *)
+    {
+        auto *server = static_cast<HttpServer *>(cls);
+        server->m_inFlight.fetch_add(1);
+        auto *state = new RequestState;
+        const std::size_t length = strnlen(uri, std::size_t(kMaxTargetBytes) + 1);
+        state->targetTooLong = length > std::size_t(kMaxTargetBytes);
+        if (!state->targetTooLong)
+            state->target = QByteArray(uri, qsizetype(length));
+        return state;
+    }
+
+    static MHD_Result answer(void *cls, MHD_Connection *connection, const char *,
+                             const char *method, const char *, const char *,
+                             std::size_t *uploadSize, void **requestContext)
+    {
+        auto *server = static_cast<HttpServer *>(cls);
+        auto *state = static_cast<RequestState *>(*requestContext);
+        if (!state)
+            return MHD_NO;
+        if (state->answered) {
+            // The body of a request already refused: read and dropped.
+            *uploadSize = 0;
+            return MHD_YES;
+        }
+        if (!state->headRead) {
+            state->headRead = true;
+            ConnectionGuard::requestStarted(guardedConnection(connection));
+            state->method = method;
+            // A refusal goes out at once, before any body is read, and the connection closes.
+            if (std::optional<Reply> refused = refusal(*state, connection))
+                return queue(connection, *refused, true, *state);
+            // Answered on the next call, when the library knows the request is read whole:
+            // an answer queued earlier costs the connection its keep-alive.
+            return MHD_YES;
+        }
+        const bool stopping = server->m_stopping.load();
+        const qsizetype mark = state->target.indexOf('?');
+        const QByteArrayView path =
+            mark < 0 ? QByteArrayView(state->target) : QByteArrayView(state->target).first(mark);
+        Request request;
+        request.route = state->route = routeForPath(path);
+        if (mark >= 0)
+            request.query = QByteArrayView(state->target).sliced(mark + 1);
+        request.ifNoneMatch =
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_NONE_MATCH);
+        request.stopping = stopping;
+        return queue(connection, server->m_service.answer(request), stopping, *state);
+    }
+
+    static void completed(void *cls, MHD_Connection *connection, void **requestContext,
+                          MHD_RequestTerminationCode)
+    {
+        auto *server = static_cast<HttpServer *>(cls);
+        auto *state = static_cast<RequestState *>(*requestContext);
+        if (!state)
+            return;
+        *requestContext = nullptr;
+        // The library answers a few malformed requests itself (its own 400, 414 or 431).
+        if (state->status == 0) {
+            const MHD_ConnectionInfo *info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_HTTP_STATUS);
+            if (info)
+                state->status = int(info->http_status);
+        }
+        if (state->status != 0) {
+            server->m_service.metrics().countRequest(state->route, state->status);
+            server->m_log.write({state->method, state->route, state->status, state->bytes,
+                                 microsecondsSince(state->start), state->target});
+        }
+        ConnectionGuard::requestAnswered(guardedConnection(connection));
+        delete state;
+        server->m_inFlight.fetch_sub(1);
+    }
+};
+
+HttpServer::HttpServer(Service &service, const ServerOptions &options, const RequestLog &log)
+    : m_service(service), m_options(options), m_log(log),
+      m_guard(service.metrics(), options.maxConnections, options.perIpConnections,
+              std::chrono::seconds(options.connectionTimeoutSeconds))
+{
+}
+
+HttpServer::~HttpServer()
+{
+    if (m_daemon)
+        MHD_stop_daemon(m_daemon);
+}
+
+QString HttpServer::start()
+{
+    sockaddr_storage storage{};
+    const QByteArray address = m_options.address.toLatin1();
+    auto *v4 = reinterpret_cast<sockaddr_in *>(&storage);
+    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC;
+    if (::inet_pton(AF_INET, address.constData(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(quint16(m_options.port));
+    } else if (::inet_pton(AF_INET6, address.constData(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(quint16(m_options.port));
+        flags |= MHD_USE_IPv6;
+    } else {
+        return QStringLiteral("not an address");
+    }
+    const unsigned threads = m_options.threads > 0
+                                 ? unsigned(m_options.threads)
+                                 : std::max(1u, std::thread::hardware_concurrency());
+    m_daemon = MHD_start_daemon(
+        flags, quint16(m_options.port), &Callbacks::admit, this, &Callbacks::answer, this,
+        MHD_OPTION_SOCK_ADDR, &storage, MHD_OPTION_THREAD_POOL_SIZE, threads,
+        // The guard keeps (and counts) both limits; the library's own, a little higher,
+        // only catches what threads accepting at the same moment let past it.
+        MHD_OPTION_CONNECTION_LIMIT, unsigned(m_options.maxConnections) + kLimitSlack,
+        MHD_OPTION_CONNECTION_TIMEOUT, unsigned(m_options.connectionTimeoutSeconds),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::size_t(kConnectionMemoryBytes),
+        MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::requestLineRead, this, MHD_OPTION_NOTIFY_COMPLETED,
+        &Callbacks::completed, this, MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::connectionChanged,
+        this, MHD_OPTION_END);
+    if (!m_daemon)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
+int HttpServer::port() const
+{
+    const MHD_DaemonInfo *info =
+        m_daemon ? MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
+    return info ? info->port : 0;
+}
+
+void HttpServer::stop(std::chrono::milliseconds grace)
+{
+    if (!m_daemon)
+        return;
+    m_stopping = true;
+    // No new connection from here on; the listening socket is ours to close, once the
+    // library's threads are gone.
+    const MHD_socket listening = MHD_quiesce_daemon(m_daemon);
+    const auto deadline = Clock::now() + grace;
+    while (m_inFlight.load() > 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    MHD_stop_daemon(m_daemon);
+    m_daemon = nullptr;
+    if (listening != MHD_INVALID_SOCKET)
+        ::close(listening);
+}
+
+} // namespace corvane::server

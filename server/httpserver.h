@@ -1,0 +1,45 @@
+#pragma once
+
+#include "connectionguard.h"
+#include "requestlog.h"
+#include "serveroptions.h"
+#include "service.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+struct MHD_Daemon;
+
+namespace corvane::server {
+
+// The HTTP layer, on libmicrohttpd: a pool of threads, each with its own epoll, that checks a
+// request's size, method and body and hands the rest to the service's routes.
+class HttpServer {
+public:
+    HttpServer(Service &service, const ServerOptions &options, const RequestLog &log);
+    ~HttpServer();
+
+    // Starts listening; empty when it listens, else why not.
+    QString start();
+    // The port listened on (the chosen one when the options asked for 0).
+    int port() const;
+    // Stops accepting, lets the requests in flight finish for at most `grace` (answering
+    // /healthz with 503 meanwhile) and stops.
+    void stop(std::chrono::milliseconds grace);
+
+    struct Callbacks; // libmicrohttpd's callbacks, friends of the members they use
+
+private:
+    Service &m_service;
+    const ServerOptions m_options;
+    const RequestLog &m_log;
+    ConnectionGuard m_guard;
+    MHD_Daemon *m_daemon = nullptr;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_inFlight{0};
+};
+
+} // namespace corvane::server

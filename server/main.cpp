@@ -1,0 +1,91 @@
+#include "buttondrawer.h"
+#include "commandline.h"
+#include "httpserver.h"
+#include "renderplatform.h"
+#include "serveroptions.h"
+#include "service.h"
+
+#include <QGuiApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+
+namespace {
+
+using namespace corvane::server;
+
+// The service speaks in its own words: Qt's notes mean nothing to whoever reads its log.
+void dropQtMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+void say(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+// Ends the process without taking Qt apart: the answers are all sent. (The sanitizer
+// build still does, for its leak check.)
+[[noreturn]] void finish(int status)
+{
+    std::fflush(nullptr);
+#ifndef __SANITIZE_ADDRESS__
+    std::_Exit(status);
+#endif
+    std::exit(status);
+}
+
+QString urlAddress(const ServerOptions &options)
+{
+    return options.address.contains(u':') ? u'[' + options.address + u']' : options.address;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Blocked before any thread starts, so that every thread holds them blocked and the
+    // main thread alone takes them, with sigwait.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    corvane::cli::selectRenderPlatform();
+    qInstallMessageHandler(dropQtMessages);
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvane-button-server"));
+    QCoreApplication::setApplicationVersion(corvane::cli::versionString());
+
+    const auto parsed = parseServerOptions(QCoreApplication::arguments());
+    if (const auto *exit = std::get_if<CommandLineExit>(&parsed)) {
+        std::fputs(exit->text.toLocal8Bit().constData(), exit->status == 0 ? stdout : stderr);
+        finish(exit->status);
+    }
+    const ServerOptions &options = std::get<ServerOptions>(parsed);
+
+    prepareButtonDrawing();
+    Service service(qsizetype(options.cacheMegabytes) * 1024 * 1024);
+    const RequestLog log(options.logFormat, options.logTargets);
+    HttpServer server(service, options, log);
+    if (const QString problem = server.start(); !problem.isEmpty()) {
+        say(QStringLiteral("corvane-button-server: cannot listen on %1:%2: %3\n")
+                .arg(urlAddress(options))
+                .arg(options.port)
+                .arg(problem));
+        finish(1);
+    }
+    say(QStringLiteral("corvane-button-server: listening on http://%1:%2/\n")
+            .arg(urlAddress(options))
+            .arg(server.port()));
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    say(QStringLiteral("corvane-button-server: stopping on signal %1\n").arg(signal));
+    server.stop(std::chrono::milliseconds(kStopGraceMilliseconds));
+    say(QStringLiteral("corvane-button-server: stopped\n"));
+    finish(0);
+}

@@ -1,0 +1,85 @@
+#include "querystring.h"
+
+namespace corvane::server {
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<QByteArray> decoded(QByteArrayView part)
+{
+    QByteArray bytes;
+    bytes.reserve(part.size());
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        const char c = part[i];
+        if (c == '+') {
+            bytes.append(' ');
+        } else if (c != '%') {
+            bytes.append(c);
+        } else {
+            if (i + 2 >= part.size())
+                return std::nullopt;
+            const int high = hexValue(part[i + 1]), low = hexValue(part[i + 2]);
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            bytes.append(char(high * 16 + low));
+            i += 2;
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::optional<QList<QueryField>> splitQuery(QByteArrayView query)
+{
+    QList<QueryField> fields;
+    qsizetype start = 0;
+    while (start <= query.size()) {
+        qsizetype end = query.indexOf('&', start);
+        if (end < 0)
+            end = query.size();
+        const QByteArrayView field = query.sliced(start, end - start);
+        start = end + 1;
+        if (field.isEmpty())
+            continue;
+        const qsizetype equals = field.indexOf('=');
+        const std::optional<QByteArray> name = decoded(equals < 0 ? field : field.first(equals));
+        const std::optional<QByteArray> value =
+            decoded(equals < 0 ? QByteArrayView() : field.sliced(equals + 1));
+        if (!name || !value)
+            return std::nullopt;
+        fields.append({*name, *value});
+    }
+    return fields;
+}
+
+QByteArray percentEncoded(QByteArrayView bytes)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QByteArray text;
+    text.reserve(bytes.size() * 3);
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+            u == '-' || u == '.' || u == '_' || u == '~') {
+            text.append(c);
+        } else {
+            text.append('%');
+            text.append(kHex[u >> 4]);
+            text.append(kHex[u & 15]);
+        }
+    }
+    return text;
+}
+
+} // namespace corvane::server

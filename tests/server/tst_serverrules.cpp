@@ -1,0 +1,202 @@
+// The service's rules without HTTP: the query's fields, the parameters against the renderer's
+// option rules and words, the canonical spelling, the bounded cache and tag matching.
+#include "buttonrequest.h"
+#include "querystring.h"
+#include "replycache.h"
+#include "requestwords.h"
+#include "service.h"
+
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::server;
+
+class TestServerRules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void splitsQueries_data();
+    void splitsQueries();
+    void canonicalSpelling_data();
+    void canonicalSpelling();
+    void refusesInTheRenderersWords_data();
+    void refusesInTheRenderersWords();
+    void cacheStaysWithinItsBytes();
+    void matchesTags();
+};
+
+void TestServerRules::splitsQueries_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QByteArrayList>("fields"); // name=value after decoding; empty: refused
+
+    QTest::newRow("plain") << QByteArray("a=1&b=2") << QByteArrayList{"a=1", "b=2"};
+    QTest::newRow("escapes and plus") << QByteArray("t=%41+B%2b%3D") << QByteArrayList{"t=A B+="};
+    QTest::newRow("empty fields skipped") << QByteArray("&&a=&b&") << QByteArrayList{"a=", "b="};
+    QTest::newRow("second equals kept") << QByteArray("a=b=c") << QByteArrayList{"a=b=c"};
+    QTest::newRow("escaped name") << QByteArray("%74ext=x") << QByteArrayList{"text=x"};
+    QTest::newRow("cut escape") << QByteArray("a=%4") << QByteArrayList{};
+    QTest::newRow("escape at the end") << QByteArray("a=%") << QByteArrayList{};
+    QTest::newRow("not hexadecimal") << QByteArray("a=%G1") << QByteArrayList{};
+}
+
+void TestServerRules::splitsQueries()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(QByteArrayList, fields);
+    const std::optional<QList<QueryField>> split = splitQuery(query);
+    if (fields.isEmpty()) {
+        QVERIFY(!split);
+        return;
+    }
+    QVERIFY(split);
+    QByteArrayList got;
+    for (const QueryField &field : *split)
+        got << field.name + '=' + field.value;
+    QCOMPARE(got, fields);
+    // Encoding and splitting again gives the same bytes.
+    for (const QueryField &field : *split)
+        QCOMPARE(splitQuery("x=" + percentEncoded(field.value))->constFirst().value, field.value);
+}
+
+void TestServerRules::canonicalSpelling_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QByteArray>("canonical");
+
+    QTest::newRow("bare template") << QByteArray("template=3") << QByteArray("template=3");
+    QTest::newRow("leading zeros")
+        << QByteArray("text=OK&template=011") << QByteArray("template=11&text=OK");
+    QTest::newRow("defaults dropped")
+        << QByteArray("template=1&scale=1&transparent=false&text-color=000000&text=")
+        << QByteArray("template=1");
+    QTest::newRow("colour drops the template")
+        << QByteArray("template=4&color=%2333cc66&text-color=fFfFfF")
+        << QByteArray("color=33CC66&text-color=FFFFFF");
+    QTest::newRow("text escaped") << QByteArray("template=0&text=%E6%97%A5+%26")
+                                  << QByteArray("template=0&text=%E6%97%A5%20%26");
+    QTest::newRow("built-in font") << QByteArray("font=builtin&template=5&text=A")
+                                   << QByteArray("template=5&text=A&font=builtin");
+    QTest::newRow("download is no part of the picture")
+        << QByteArray("template=2&download=a.png&scale=16&transparent=1")
+        << QByteArray("template=2&scale=16&transparent=1");
+}
+
+void TestServerRules::canonicalSpelling()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(QByteArray, canonical);
+    const ParsedButtonRequest parsed = parseButtonRequest(ImageFormat::Png, query);
+    if (const auto *fault = std::get_if<RequestFault>(&parsed))
+        QFAIL(qPrintable(describeFault(*fault)));
+    QCOMPARE(canonicalQuery(std::get<ButtonRequest>(parsed)), canonical);
+    const ParsedButtonRequest again = parseButtonRequest(ImageFormat::Png, canonical);
+    QCOMPARE(canonicalQuery(std::get<ButtonRequest>(again)), canonical);
+}
+
+void TestServerRules::refusesInTheRenderersWords_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("reason");
+
+    const int png = int(ImageFormat::Png), bmp = int(ImageFormat::Bmp);
+    QTest::newRow("six characters")
+        << QByteArray("template=1&text=%F0%9F%98%80BCDEF") << png
+        << QStringLiteral("text \"\U0001F600BCDEF\" has 6 characters; a button takes at most 5");
+    QTest::newRow("five with a surrogate pair")
+        << QByteArray("template=1&text=%F0%9F%98%80BCDE") << png << QString();
+    QTest::newRow("template") << QByteArray("template=%2B1") << png
+                              << QStringLiteral("template index \"+1\" is not a number from 0 "
+                                                "to 11");
+    QTest::newRow("bmp transparent")
+        << QByteArray("template=1&transparent=true") << bmp
+        << QStringLiteral("transparent needs /button.png; bmp has no transparency");
+    QTest::newRow("png transparent")
+        << QByteArray("template=1&transparent=true") << png << QString();
+    QTest::newRow("colour with two hashes")
+        << QByteArray("color=%23%23123456") << png
+        << QStringLiteral("color \"##123456\" is not a colour written #RRGGBB");
+    QTest::newRow("short colour") << QByteArray("color=FFF") << png
+                                  << QStringLiteral("color \"FFF\" is not a colour written "
+                                                    "#RRGGBB");
+    QTest::newRow("scale") << QByteArray("template=1&scale=016") << png << QString();
+    QTest::newRow("scale too large")
+        << QByteArray("template=1&scale=99999999999") << png
+        << QStringLiteral("scale \"99999999999\" is not a whole number from 1 to 16");
+    QTest::newRow("repeated") << QByteArray("template=1&text=A&text=B") << png
+                              << QStringLiteral("text is given more than once");
+    QTest::newRow("unknown") << QByteArray("template=1&format=png") << png
+                             << QStringLiteral(
+                                    "unknown parameter \"format\"; use template, text, color, "
+                                    "text-color, scale, transparent, font or download");
+    QTest::newRow("not UTF-8") << QByteArray("template=1&text=%C3") << png
+                               << QStringLiteral("text is not UTF-8");
+    QTest::newRow("missing template") << QByteArray("text=A") << png
+                                      << QStringLiteral("template is missing (or color, for a "
+                                                        "bar of that colour)");
+    QTest::newRow("download with a slash")
+        << QByteArray("template=1&download=a/b") << png
+        << QStringLiteral("download \"a/b\" is not a file name of 1 to 64 letters, digits, "
+                          "'.', '_' and '-' that starts with no '.'");
+    QTest::newRow("download hidden") << QByteArray("template=1&download=.x") << png
+                                     << QStringLiteral("download \".x\" is not a file name of 1 "
+                                                       "to 64 letters, digits, '.', '_' and '-' "
+                                                       "that starts with no '.'");
+    QTest::newRow("download quote") << QByteArray("template=1&download=a%22b") << png
+                                    << QStringLiteral("download \"a\\\"b\" is not a file name "
+                                                      "of 1 to 64 letters, digits, '.', '_' and "
+                                                      "'-' that starts with no '.'");
+}
+
+void TestServerRules::refusesInTheRenderersWords()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(int, format);
+    QFETCH(QString, reason);
+    const ParsedButtonRequest parsed = parseButtonRequest(ImageFormat(format), query);
+    if (reason.isEmpty()) {
+        QVERIFY(std::holds_alternative<ButtonRequest>(parsed));
+        return;
+    }
+    QVERIFY(std::holds_alternative<RequestFault>(parsed));
+    QCOMPARE(describeFault(std::get<RequestFault>(parsed)), reason);
+}
+
+void TestServerRules::cacheStaysWithinItsBytes()
+{
+    const qsizetype capacity = 64 * 1024;
+    ReplyCache cache(capacity);
+    for (int i = 0; i < 1000; ++i)
+        cache.insert(QByteArray::number(i), QByteArray(1000, char(i)));
+    QVERIFY(cache.bytes() <= capacity);
+    QVERIFY(cache.entries() > 30);
+    // The newest stay, the oldest went; a lookup makes an entry the newest.
+    QCOMPARE(cache.find("999").value_or(QByteArray()), QByteArray(1000, char(999)));
+    QVERIFY(!cache.find("0"));
+    const qsizetype kept = cache.entries();
+    const QByteArray oldest = QByteArray::number(1000 - kept);
+    QVERIFY(cache.find(oldest));
+    cache.insert("new", QByteArray(1000, 'n'));
+    QVERIFY(cache.find(oldest));
+    QVERIFY(!cache.find(QByteArray::number(1000 - kept + 1)));
+    // Larger than an eighth of the whole: not kept, and nothing pushed out for it.
+    cache.insert("huge", QByteArray(capacity / 4, 'h'));
+    QVERIFY(!cache.find("huge"));
+    QCOMPARE(cache.entries(), kept);
+}
+
+void TestServerRules::matchesTags()
+{
+    const QByteArray tag = "\"abc\"";
+    QVERIFY(tagMatches("\"abc\"", tag));
+    QVERIFY(tagMatches("W/\"abc\"", tag));
+    QVERIFY(tagMatches("\"x\", \"abc\" ", tag));
+    QVERIFY(tagMatches("*", tag));
+    QVERIFY(!tagMatches("\"abcd\"", tag));
+    QVERIFY(!tagMatches("abc", tag));
+    QVERIFY(!tagMatches("", tag));
+}
+
+QTEST_GUILESS_MAIN(TestServerRules)
+#include "tst_serverrules.moc"
