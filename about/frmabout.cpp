@@ -6,10 +6,10 @@
 #include "sysinfo.h"
 
 #include <QGuiApplication>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <algorithm>
@@ -33,7 +33,6 @@ constexpr QRect kLblDisclaimerRect{9, 159, 220, 55};
 // (to x = 368), so that it touches both edges.
 constexpr QRect kLine1Grey{-2, 147, 371, 1};
 constexpr QRect kLine1White{-1, 148, 370, 2};
-constexpr QSize kIconSize{32, 32};
 
 const QString kDescription =
     QStringLiteral("これはコルヴェインに出てくる標準両角丸ボタンを作成するソフトです");
@@ -182,7 +181,9 @@ void frmAbout::createControls()
     picIcon->setGeometry(kPicIconRect);
     picIcon->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     picIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    picIcon->setPixmap(QIcon(programIconPath()).pixmap(kIconSize));
+    // The ICO's first image, the 32 x 32 design itself: its other sizes are for the window
+    // and the program file, and a scaled screen would pick one of them here.
+    picIcon->setPixmap(QPixmap(programIconPath()));
     picIcon->setFocusPolicy(Qt::TabFocus);
 
     setTabOrder(cmdOK, picIcon);

@@ -1,5 +1,6 @@
 #include "testform1.h"
 
+#include "frmabout.h"
 #include "templates.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ class Form1HiDpiTest : public QObject {
 private slots:
     void picturesAreExactBlocks_data();
     void picturesAreExactBlocks();
+    void aboutIconIsTheDesign();
 };
 
 namespace {
@@ -66,6 +68,20 @@ void Form1HiDpiTest::picturesAreExactBlocks()
                             .arg(name)
                             .arg(ratio)
                             .arg(factor)));
+}
+
+void Form1HiDpiTest::aboutIconIsTheDesign()
+{
+    // The About dialog's picture is the 32 x 32 design at every ratio, never one of the
+    // icon's other sizes picked for the screen.
+    TestForm1 form;
+    const corvane::frmAbout about(form);
+    const auto *picIcon = about.findChild<QLabel *>(QStringLiteral("picIcon"));
+    QVERIFY(picIcon);
+    const QImage design = QImage(QStringLiteral(":/corvane/icons/corvane.ico"));
+    QCOMPARE(design.size(), QSize(32, 32));
+    QCOMPARE(picIcon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+             design.convertToFormat(QImage::Format_ARGB32));
 }
 
 QTEST_MAIN(Form1HiDpiTest)
