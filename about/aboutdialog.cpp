@@ -6,10 +6,10 @@
 #include "sysinfo.h"
 
 #include <QGuiApplication>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStringList>
 
@@ -34,7 +34,6 @@ constexpr QRect kDisclaimerLabelRect{9, 159, 220, 55};
 // (to x = 368), so that it touches both edges.
 constexpr QRect kSeparatorShadowRect{-2, 147, 371, 1};
 constexpr QRect kSeparatorHighlightRect{-1, 148, 370, 2};
-constexpr QSize kIconSize{32, 32};
 
 const QString kHomePage = QStringLiteral("https://koromochi.example.jp/");
 const QString kEmail = QStringLiteral("koromochi@example.jp");
@@ -175,7 +174,9 @@ void AboutDialog::createControls()
     m_icon->setGeometry(kIconRect);
     m_icon->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     m_icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_icon->setPixmap(QIcon(programIconPath()).pixmap(kIconSize));
+    // The ICO's first image, the 32 x 32 design itself: its other sizes are for the window
+    // and the program file, and a scaled screen would pick one of them here.
+    m_icon->setPixmap(QPixmap(programIconPath()));
     m_icon->setFocusPolicy(Qt::TabFocus);
 
     setTabOrder(m_okButton, m_icon);

@@ -91,27 +91,18 @@ bool parseIconMap(std::string_view text, Pixels &pixels, std::string &error)
     return true;
 }
 
-std::vector<std::uint8_t> encodeIco(const Pixels &pixels)
+IcoImage encodeIconImage(const std::vector<int> &pixels, int side)
 {
-    std::vector<std::uint8_t> out;
-    out.reserve(kIcoSize);
-
-    put16(out, 0); // reserved
-    put16(out, 1); // icon
-    put16(out, 1); // one image
-
-    out.push_back(kSize);
-    out.push_back(kSize);
-    out.push_back(16); // colours
-    out.push_back(0);
-    put16(out, 1); // planes
-    put16(out, 4); // bits per pixel
-    put32(out, kImageSize);
-    put32(out, kImageOffset);
+    // Rows of both planes end on a 4-byte boundary.
+    const int colourRow = (side * 4 + 31) / 32 * 4;
+    const int maskRow = (side + 31) / 32 * 4;
+    IcoImage image{side, 16, 4, {}};
+    std::vector<std::uint8_t> &out = image.bytes;
+    out.reserve(std::size_t(40 + 16 * 4 + side * (colourRow + maskRow)));
 
     put32(out, 40);
-    put32(out, kSize);
-    put32(out, 2 * kSize); // colour image and mask stacked
+    put32(out, side);
+    put32(out, 2 * side); // colour image and mask stacked
     put16(out, 1);
     put16(out, 4);
     for (int field = 0; field < 4; ++field)
@@ -128,24 +119,54 @@ std::vector<std::uint8_t> encodeIco(const Pixels &pixels)
 
     // Both planes are stored bottom-up. A transparent pixel keeps index 0 so that the mask
     // alone decides what shows through.
-    for (int y = kSize - 1; y >= 0; --y) {
-        for (int x = 0; x < kSize; x += 2) {
-            const int left = pixels[y * kSize + x];
-            const int right = pixels[y * kSize + x + 1];
-            out.push_back(((left == kTransparent ? 0 : left) << 4) |
-                          (right == kTransparent ? 0 : right));
+    const auto entry = [&](int x, int y) { return pixels[std::size_t(y * side + x)]; };
+    for (int y = side - 1; y >= 0; --y) {
+        for (int byte = 0; byte < colourRow; ++byte) {
+            std::uint8_t pair = 0;
+            for (int half = 0; half < 2; ++half) {
+                const int x = byte * 2 + half;
+                if (x < side && entry(x, y) != kTransparent)
+                    pair |= entry(x, y) << (half == 0 ? 4 : 0);
+            }
+            out.push_back(pair);
         }
     }
-    for (int y = kSize - 1; y >= 0; --y) {
-        for (int byte = 0; byte < kSize / 8; ++byte) {
+    for (int y = side - 1; y >= 0; --y) {
+        for (int byte = 0; byte < maskRow; ++byte) {
             std::uint8_t bits = 0;
             for (int bit = 0; bit < 8; ++bit) {
-                if (pixels[y * kSize + byte * 8 + bit] == kTransparent)
+                const int x = byte * 8 + bit;
+                if (x < side && entry(x, y) == kTransparent)
                     bits |= 0x80 >> bit;
             }
             out.push_back(bits);
         }
     }
+    return image;
+}
+
+std::vector<std::uint8_t> encodeIco(const std::vector<IcoImage> &images)
+{
+    std::vector<std::uint8_t> out;
+    put16(out, 0); // reserved
+    put16(out, 1); // icon
+    put16(out, unsigned(images.size()));
+
+    std::size_t offset = 6 + 16 * images.size();
+    for (const IcoImage &image : images) {
+        // 256 does not fit the byte and is written as 0.
+        out.push_back(image.side & 0xff);
+        out.push_back(image.side & 0xff);
+        out.push_back(image.colours & 0xff);
+        out.push_back(0);
+        put16(out, 1); // planes
+        put16(out, unsigned(image.bitCount));
+        put32(out, std::uint32_t(image.bytes.size()));
+        put32(out, std::uint32_t(offset));
+        offset += image.bytes.size();
+    }
+    for (const IcoImage &image : images)
+        out.insert(out.end(), image.bytes.begin(), image.bytes.end());
     return out;
 }
 

@@ -6,15 +6,12 @@
 #include <string_view>
 #include <vector>
 
-// The program icon as a text pixel map and its encoding as a 16-colour ICO file. Plain C++ so
-// that the build can run the generator before any Qt tool.
+// The program icon as a text pixel map and its encoding as an ICO file of 16-colour images.
+// Plain C++ so that the build can run the generator before any Qt tool.
 namespace corvane::icon {
 
 inline constexpr int kSize = 32;
 inline constexpr int kTransparent = -1;
-inline constexpr std::size_t kIcoSize = 766;
-inline constexpr std::size_t kImageOffset = 22;
-inline constexpr std::size_t kImageSize = 744;
 
 struct Rgb {
     std::uint8_t red;
@@ -38,7 +35,19 @@ bool parseIconMap(std::string_view text, Pixels &pixels, std::string &error);
 bool parseIconMapOfSize(std::string_view text, int side, std::vector<int> &pixels,
                         std::string &error);
 
-// The complete ICO file: directory, one entry and the 744-byte image at offset 22.
-std::vector<std::uint8_t> encodeIco(const Pixels &pixels);
+// One image of an ICO file as its directory entry describes it.
+struct IcoImage {
+    int side = 0;     // 1 to 256
+    int colours = 0;  // 16, or 0 for a true-colour image
+    int bitCount = 0; // bits per pixel
+    std::vector<std::uint8_t> bytes;
+};
+
+// A `side` x `side` map (palette entries or kTransparent, top row first) as a 16-colour image
+// with a transparency mask, as an ICO file or an RT_ICON resource holds it.
+IcoImage encodeIconImage(const std::vector<int> &pixels, int side);
+
+// The complete ICO file: directory, one entry per image, then the images in the same order.
+std::vector<std::uint8_t> encodeIco(const std::vector<IcoImage> &images);
 
 } // namespace corvane::icon

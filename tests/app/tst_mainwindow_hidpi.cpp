@@ -1,5 +1,6 @@
 #include "testmainwindow.h"
 
+#include "aboutdialog.h"
 #include "templates.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ class MainWindowHiDpiTest : public QObject {
 private slots:
     void picturesAreExactBlocks_data();
     void picturesAreExactBlocks();
+    void aboutIconIsTheDesign();
 };
 
 namespace {
@@ -66,6 +68,20 @@ void MainWindowHiDpiTest::picturesAreExactBlocks()
                             .arg(name)
                             .arg(ratio)
                             .arg(factor)));
+}
+
+void MainWindowHiDpiTest::aboutIconIsTheDesign()
+{
+    // The About dialog's picture is the 32 x 32 design at every ratio, never one of the
+    // icon's other sizes picked for the screen.
+    TestMainWindow window;
+    const corvane::AboutDialog about(window);
+    const auto *icon = about.findChild<QLabel *>(QStringLiteral("icon"));
+    QVERIFY(icon);
+    const QImage design = QImage(QStringLiteral(":/corvane/icons/corvane.ico"));
+    QCOMPARE(design.size(), QSize(32, 32));
+    QCOMPARE(icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+             design.convertToFormat(QImage::Format_ARGB32));
 }
 
 QTEST_MAIN(MainWindowHiDpiTest)

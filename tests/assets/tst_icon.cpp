@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QtEndian>
 #include <QtTest>
 
@@ -16,6 +17,8 @@ private slots:
     void fileLayout_data();
     void fileLayout();
     void palette();
+    void everyImage_data();
+    void everyImage();
     void pixelCounts();
     void pointAndLegs();
     void ovalSpansTheWidth();
@@ -41,7 +44,10 @@ private:
 
 namespace {
 
-constexpr int kPixelData = 22 + 40 + 16 * 4;
+// The ICO holds four images; the 32 x 32 design is the first, right after the directory.
+constexpr int kImageCount = 4;
+constexpr int kFirstImage = 6 + 16 * kImageCount;
+constexpr int kPixelData = kFirstImage + 40 + 16 * 4;
 constexpr int kMaskData = kPixelData + 32 * 16;
 
 // The published palette, entries 0 to 8; 9 to 15 are black.
@@ -65,7 +71,7 @@ void IconTest::initTestCase()
     QFile file(corvane::programIconPath());
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
     m_ico = file.readAll();
-    QCOMPARE(m_ico.size(), 766);
+    QVERIFY(m_ico.size() > kMaskData + 32 * 4);
 
     // Both planes are stored bottom-up: the first stored row is y = 31.
     const auto *bytes = reinterpret_cast<const uchar *>(m_ico.constData());
@@ -89,7 +95,7 @@ void IconTest::fileLayout_data()
 
     QTest::newRow("directory reserved") << 0 << 2 << 0u;
     QTest::newRow("directory type icon") << 2 << 2 << 1u;
-    QTest::newRow("directory count") << 4 << 2 << 1u;
+    QTest::newRow("directory count") << 4 << 2 << quint32(kImageCount);
     QTest::newRow("entry width") << 6 << 1 << 32u;
     QTest::newRow("entry height") << 7 << 1 << 32u;
     QTest::newRow("entry colours") << 8 << 1 << 16u;
@@ -97,18 +103,19 @@ void IconTest::fileLayout_data()
     QTest::newRow("entry planes") << 10 << 2 << 1u;
     QTest::newRow("entry bits") << 12 << 2 << 4u;
     QTest::newRow("entry image bytes") << 14 << 4 << 744u;
-    QTest::newRow("entry image offset") << 18 << 4 << 22u;
-    QTest::newRow("header size") << 22 << 4 << 40u;
-    QTest::newRow("header width") << 26 << 4 << 32u;
-    QTest::newRow("header height, image and mask") << 30 << 4 << 64u;
-    QTest::newRow("header planes") << 34 << 2 << 1u;
-    QTest::newRow("header bits") << 36 << 2 << 4u;
-    QTest::newRow("header compression") << 38 << 4 << 0u;
-    QTest::newRow("header image size") << 42 << 4 << 0u;
-    QTest::newRow("header x resolution") << 46 << 4 << 0u;
-    QTest::newRow("header y resolution") << 50 << 4 << 0u;
-    QTest::newRow("header colours used") << 54 << 4 << 16u;
-    QTest::newRow("header colours important") << 58 << 4 << 0u;
+    QTest::newRow("entry image offset") << 18 << 4 << quint32(kFirstImage);
+    constexpr int h = kFirstImage;
+    QTest::newRow("header size") << h << 4 << 40u;
+    QTest::newRow("header width") << h + 4 << 4 << 32u;
+    QTest::newRow("header height, image and mask") << h + 8 << 4 << 64u;
+    QTest::newRow("header planes") << h + 12 << 2 << 1u;
+    QTest::newRow("header bits") << h + 14 << 2 << 4u;
+    QTest::newRow("header compression") << h + 16 << 4 << 0u;
+    QTest::newRow("header image size") << h + 20 << 4 << 0u;
+    QTest::newRow("header x resolution") << h + 24 << 4 << 0u;
+    QTest::newRow("header y resolution") << h + 28 << 4 << 0u;
+    QTest::newRow("header colours used") << h + 32 << 4 << 16u;
+    QTest::newRow("header colours important") << h + 36 << 4 << 0u;
 }
 
 void IconTest::fileLayout()
@@ -127,7 +134,7 @@ void IconTest::palette()
 {
     for (int entry = 0; entry < 16; ++entry) {
         const QRgb rgb = entry < 9 ? kPalette[entry] : 0;
-        const int at = 62 + entry * 4;
+        const int at = kFirstImage + 40 + entry * 4;
         // Stored blue, green, red, then a zero byte.
         QCOMPARE(uchar(m_ico[at]), uchar(qBlue(rgb)));
         QCOMPARE(uchar(m_ico[at + 1]), uchar(qGreen(rgb)));
@@ -346,6 +353,102 @@ void IconTest::windowIconHasEverySize()
     const QImage shown =
         icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(shown, drawn(pixels, map, (size - 2 * margin) / map, margin));
+}
+
+namespace {
+
+// A 16-colour image with its mask as the ICO stores it, or a null image where its header is
+// not one of those or its palette differs from `palette`.
+QImage fromIconImage(const QByteArray &data, int side, const QByteArray &palette)
+{
+    const auto *b = reinterpret_cast<const uchar *>(data.constData());
+    const int colourRow = (side * 4 + 31) / 32 * 4, maskRow = (side + 31) / 32 * 4;
+    const int pixelData = 40 + 16 * 4, maskData = pixelData + side * colourRow;
+    if (data.size() != maskData + side * maskRow || qFromLittleEndian<quint32>(b) != 40 ||
+        qFromLittleEndian<qint32>(b + 4) != side || qFromLittleEndian<qint32>(b + 8) != 2 * side ||
+        qFromLittleEndian<quint16>(b + 12) != 1 || qFromLittleEndian<quint16>(b + 14) != 4 ||
+        qFromLittleEndian<quint32>(b + 16) != 0 || qFromLittleEndian<quint32>(b + 32) != 16 ||
+        data.mid(40, 16 * 4) != palette)
+        return {};
+    QImage image(side, side, QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y) {
+        const int row = side - 1 - y;
+        for (int x = 0; x < side; ++x) {
+            const uchar pair = b[pixelData + row * colourRow + x / 2];
+            const int index = x % 2 == 0 ? pair >> 4 : pair & 0x0f;
+            const bool transparent = b[maskData + row * maskRow + x / 8] & (0x80 >> (x % 8));
+            // Index 0 under the mask, and only entries of the published palette elsewhere.
+            if (transparent ? index != 0 : index > 8)
+                return {};
+            image.setPixel(x, y, transparent ? 0 : 0xff000000 | kPalette[index]);
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+void IconTest::everyImage_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("map"); // the map it is drawn from, blown up to the side
+    QTest::addColumn<bool>("png");
+    QTest::newRow("32, the design") << 0 << 32 << 32 << false;
+    QTest::newRow("16") << 1 << 16 << 16 << false;
+    QTest::newRow("48, the 24 doubled") << 2 << 48 << 24 << false;
+    QTest::newRow("256, the design x 8") << 3 << 256 << 32 << true;
+}
+
+void IconTest::everyImage()
+{
+    // Each image as its directory entry describes it, the entries in this order, the images
+    // one after another from the directory's end to the file's, and each image's pixels as
+    // the theme shows that size; then the same as Qt reads it, for the window and About.
+    QFETCH(int, index);
+    QFETCH(int, side);
+    QFETCH(int, map);
+    QFETCH(bool, png);
+    const auto *b = reinterpret_cast<const uchar *>(m_ico.constData());
+    QCOMPARE(qFromLittleEndian<quint16>(b + 4), kImageCount);
+    const uchar *entry = b + 6 + 16 * index;
+    QCOMPARE(int(entry[0]), side % 256); // 256 is written as 0
+    QCOMPARE(int(entry[1]), side % 256);
+    QCOMPARE(int(entry[2]), png ? 0 : 16);
+    QCOMPARE(int(entry[3]), 0);
+    QCOMPARE(qFromLittleEndian<quint16>(entry + 4), 1);
+    QCOMPARE(qFromLittleEndian<quint16>(entry + 6), png ? 32 : 4);
+    const quint32 bytes = qFromLittleEndian<quint32>(entry + 8);
+    quint32 offset = kFirstImage;
+    for (int i = 0; i < index; ++i)
+        offset += qFromLittleEndian<quint32>(b + 6 + 16 * i + 8);
+    QCOMPARE(qFromLittleEndian<quint32>(entry + 12), offset);
+    if (index == kImageCount - 1)
+        QCOMPARE(qsizetype(offset + bytes), m_ico.size());
+    const QByteArray data = m_ico.mid(offset, bytes);
+    QCOMPARE(data.size(), qsizetype(bytes));
+
+    const std::vector<int> source =
+        map == 32 ? std::vector<int>(m_pixels.begin(), m_pixels.end()) : readMap(map);
+    const QImage expected = drawn(source, map, side / map, 0);
+    QImage stored;
+    if (png) {
+        // Windows takes a 256 x 256 image as a 32-bit PNG.
+        QVERIFY(data.startsWith("\x89PNG\r\n\x1a\n"));
+        stored = QImage::fromData(data, "PNG");
+        QCOMPARE(stored.depth(), 32);
+        QVERIFY(stored.hasAlphaChannel());
+        stored = stored.convertToFormat(QImage::Format_ARGB32);
+    } else {
+        stored = fromIconImage(data, side, m_ico.mid(kFirstImage + 40, 16 * 4));
+        QVERIFY2(!stored.isNull(), "not a 16-colour image with a mask, as the design's");
+    }
+    QCOMPARE(stored, expected);
+
+    QImageReader reader(corvane::programIconPath());
+    QCOMPARE(reader.imageCount(), kImageCount);
+    QVERIFY(reader.jumpToImage(index));
+    QCOMPARE(reader.read().convertToFormat(QImage::Format_ARGB32), expected);
 }
 
 void IconTest::mapErrors_data()

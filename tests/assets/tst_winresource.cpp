@@ -12,8 +12,8 @@ class WinResourceTest : public QObject {
 private slots:
     void initTestCase();
     void onlyIconVersionAndManifest();
-    void groupIconListsImage30001();
-    void iconImageIsTheIcoImage();
+    void groupIconListsTheIcoImages();
+    void iconImagesAreTheIcoImages();
     void versionInformation();
     void manifest();
 
@@ -25,6 +25,7 @@ private:
         QByteArray data;
     };
     QList<Resource> m_resources;
+    QByteArray m_ico;
     const Resource *find(int type, int name) const;
 };
 
@@ -35,6 +36,9 @@ constexpr int kRtGroupIcon = 14;
 constexpr int kRtVersion = 16;
 constexpr int kRtManifest = 24;
 constexpr quint16 kJapanese = 0x0411;
+// The ICO's images in its order: the 32 x 32 design, 16, 48 and 256.
+constexpr int kIconImages = 4;
+constexpr int kFirstImageId = 30001;
 
 quint16 u16(const QByteArray &b, qsizetype at)
 {
@@ -153,6 +157,12 @@ void WinResourceTest::initTestCase()
         at = align4(at + headerSize + dataSize);
     }
     QCOMPARE(at, b.size());
+
+    QFile icoFile(QStringLiteral(CORVANE_ICON_ICO));
+    QVERIFY(icoFile.open(QIODevice::ReadOnly));
+    m_ico = icoFile.readAll();
+    QVERIFY(m_ico.size() >= 6 + 16 * kIconImages);
+    QCOMPARE(u16(m_ico, 4), kIconImages);
 }
 
 const WinResourceTest::Resource *WinResourceTest::find(int type, int name) const
@@ -165,8 +175,9 @@ const WinResourceTest::Resource *WinResourceTest::find(int type, int name) const
 
 void WinResourceTest::onlyIconVersionAndManifest()
 {
-    QCOMPARE(m_resources.size(), 4);
-    QVERIFY(find(kRtIcon, 30001));
+    QCOMPARE(m_resources.size(), kIconImages + 3);
+    for (int i = 0; i < kIconImages; ++i)
+        QVERIFY2(find(kRtIcon, kFirstImageId + i), qPrintable(QString::number(kFirstImageId + i)));
     QVERIFY(find(kRtGroupIcon, 1));
     QVERIFY(find(kRtVersion, 1));
     QVERIFY(find(kRtManifest, 1));
@@ -174,15 +185,16 @@ void WinResourceTest::onlyIconVersionAndManifest()
         QCOMPARE(r.language, kJapanese);
 }
 
-void WinResourceTest::groupIconListsImage30001()
+void WinResourceTest::groupIconListsTheIcoImages()
 {
     const Resource *group = find(kRtGroupIcon, 1);
     QVERIFY(group);
     const QByteArray &d = group->data;
-    QCOMPARE(d.size(), 6 + 14);
-    QCOMPARE(u16(d, 0), 0);      // reserved
-    QCOMPARE(u16(d, 2), 1);      // icon
-    QCOMPARE(u16(d, 4), 1);      // one image
+    QCOMPARE(d.size(), 6 + 14 * kIconImages);
+    QCOMPARE(u16(d, 0), 0);           // reserved
+    QCOMPARE(u16(d, 2), 1);           // icon
+    QCOMPARE(u16(d, 4), kIconImages); // images
+    // The first is the 32 x 32 design, image 30001.
     QCOMPARE(uchar(d[6]), 32);   // width
     QCOMPARE(uchar(d[7]), 32);   // height
     QCOMPARE(uchar(d[8]), 16);   // colours
@@ -191,17 +203,26 @@ void WinResourceTest::groupIconListsImage30001()
     QCOMPARE(u16(d, 12), 4);     // bits per pixel
     QCOMPARE(u32(d, 14), 744u);  // bytes in the image
     QCOMPARE(u16(d, 18), 30001); // the image's id
+    // Each entry is the ICO's entry for the same image, with the image's id for its offset.
+    for (int i = 0; i < kIconImages; ++i) {
+        QCOMPARE(d.mid(6 + 14 * i, 12), m_ico.mid(6 + 16 * i, 12));
+        QCOMPARE(u16(d, 6 + 14 * i + 12), kFirstImageId + i);
+    }
 }
 
-void WinResourceTest::iconImageIsTheIcoImage()
+void WinResourceTest::iconImagesAreTheIcoImages()
 {
-    const Resource *image = find(kRtIcon, 30001);
-    QVERIFY(image);
-    QFile ico(QStringLiteral(CORVANE_ICON_ICO));
-    QVERIFY(ico.open(QIODevice::ReadOnly));
-    const QByteArray icoBytes = ico.readAll();
-    QCOMPARE(icoBytes.size(), 766);
-    QCOMPARE(image->data, icoBytes.mid(22, 744));
+    for (int i = 0; i < kIconImages; ++i) {
+        const Resource *image = find(kRtIcon, kFirstImageId + i);
+        QVERIFY(image);
+        const quint32 bytes = u32(m_ico, 6 + 16 * i + 8);
+        const quint32 offset = u32(m_ico, 6 + 16 * i + 12);
+        QVERIFY(offset + bytes <= quint32(m_ico.size()));
+        QCOMPARE(image->data, m_ico.mid(offset, bytes));
+    }
+    // The design's image keeps its 744 bytes, right after the ICO's directory.
+    QCOMPARE(find(kRtIcon, kFirstImageId)->data.size(), 744);
+    QCOMPARE(u32(m_ico, 6 + 12), quint32(6 + 16 * kIconImages));
 }
 
 void WinResourceTest::versionInformation()
