@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "codepointvalidator.h"
 #include "composer.h"
+#include "editormessages.h"
 #include "frmabout.h"
 #include "imagefile.h"
 #include "pixelpicture.h"
@@ -234,9 +235,9 @@ void Form1::Command2_Click()
     // A cancelled dialog writes nothing, not even to the file chosen before.
     if (!CommonDialog1.showSave(this))
         return;
-    QString error;
-    if (!writeImageFile(CommonDialog1.fileName(), buttonImage(), ImageFormat::Bmp, &error))
-        showMessage(error);
+    const QString path = CommonDialog1.fileName();
+    if (const auto failure = replaceImageFile(path, buttonImage(), ImageFormat::Bmp))
+        showMessage(saveFailureMessage(path, *failure));
 }
 
 void Form1::Command3_Click()
@@ -252,9 +253,8 @@ void Form1::Command4_Click()
 
 void Form1::Command5_Click()
 {
-    QString error;
-    if (!PrintModule::installed().printImage(buttonImage(), &error))
-        showMessage(QStringLiteral("印刷できませんでした。\n") + error);
+    if (const auto failure = PrintModule::installed().printImage(buttonImage()))
+        showMessage(printFailureMessage(*failure));
 }
 
 void Form1::ver_Click()
