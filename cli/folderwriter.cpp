@@ -55,6 +55,8 @@ void removeAbandonedTemporaries(int folder)
     ::closedir(entries);
 }
 
+const QString kWriteProtected = QStringLiteral("the file is write-protected");
+
 QString failure(const QString &path, const QString &reason)
 {
     return QStringLiteral("cannot write %1: %2").arg(quotePath(path), reason);
@@ -192,6 +194,50 @@ int FolderWriter::createTemporary(QByteArray *name)
     return -1;
 }
 
+std::optional<bool> FolderWriter::settleUnchanged(const QByteArray &target, QByteArrayView bytes,
+                                                  QString *reason) const
+{
+    switch (refreshIfUnchanged(m_fd, target, bytes)) {
+    case Existing::Refreshed:
+        return true;
+    case Existing::WriteProtected:
+        *reason = kWriteProtected;
+        return false;
+    case Existing::Other:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString FolderWriter::replaceExisting(int fd, const QByteArray &temporary,
+                                      const QByteArray &target) const
+{
+    struct stat old {};
+    const bool exists = ::fstatat(m_fd, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool replacing = exists && S_ISREG(old.st_mode);
+    // A device, a FIFO or a socket is never replaced by a file, nor written into: a batch
+    // writes files. (A symbolic link is replaced, not followed.)
+    if (exists && !replacing && !S_ISLNK(old.st_mode))
+        return S_ISDIR(old.st_mode)
+                   ? QStringLiteral("a folder has that name")
+                   : QStringLiteral("it is not a regular file (a device, FIFO or socket) and "
+                                    "is left as it is");
+    // The rename would replace a file that the user could not write: the editor and a
+    // single button refuse that, and so does a batch.
+    if (replacing && ::faccessat(m_fd, target.constData(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        return kWriteProtected;
+    if (replacing && (old.st_uid != m_user || old.st_gid != m_group)) {
+        // Only root may give a file away; a member of the file's group may still keep it.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, uid_t(-1), old.st_gid);
+    }
+    if (::fchmod(fd, replacing ? old.st_mode & 07777 : m_newFileMode) != 0 ||
+        ::renameat(m_fd, temporary.constData(), m_fd, target.constData()) != 0)
+        return qt_error_string(errno);
+    return {};
+}
+
 bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *errorMessage)
 {
     const auto fail = [&](const QString &reason) {
@@ -208,15 +254,10 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
     // a free name costs as much again while another writer holds the folder.
     const QByteArray target = QFile::encodeName(name);
     const bool lookedFirst = m_namesExist.load(std::memory_order_relaxed);
+    QString refusal;
     if (lookedFirst) {
-        switch (refreshIfUnchanged(m_fd, target, bytes)) {
-        case Existing::Refreshed:
-            return true;
-        case Existing::WriteProtected:
-            return fail(QStringLiteral("the file is write-protected"));
-        case Existing::Other:
-            break;
-        }
+        if (const std::optional<bool> settled = settleUnchanged(target, bytes, &refusal))
+            return *settled || fail(refusal);
     }
 
     // The file is built under a hidden name, private until it has its final mode, and
@@ -225,9 +266,12 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
     const int fd = createTemporary(&temporary);
     if (fd < 0)
         return fail(qt_error_string(errno));
-    const auto drop = [&](const QString &reason) {
+    const auto discard = [&] {
         ::close(fd);
         ::unlinkat(m_fd, temporary.constData(), 0);
+    };
+    const auto drop = [&](const QString &reason) {
+        discard();
         return fail(reason);
     };
     const auto closeAfterwards = [&](bool modeSet) {
@@ -248,42 +292,13 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
         return drop(qt_error_string(errno));
     m_namesExist.store(true, std::memory_order_relaxed);
     if (!lookedFirst) {
-        switch (refreshIfUnchanged(m_fd, target, bytes)) {
-        case Existing::Refreshed:
-            ::close(fd);
-            ::unlinkat(m_fd, temporary.constData(), 0);
-            return true;
-        case Existing::WriteProtected:
-            return drop(QStringLiteral("the file is write-protected"));
-        case Existing::Other:
-            break;
+        if (const std::optional<bool> settled = settleUnchanged(target, bytes, &refusal)) {
+            discard();
+            return *settled || fail(refusal);
         }
     }
-
-    struct stat old {};
-    const bool exists = ::fstatat(m_fd, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    const bool replacing = exists && S_ISREG(old.st_mode);
-    // A device, a FIFO or a socket is never replaced by a file, nor written into: a batch
-    // writes files. (A symbolic link is replaced, not followed.)
-    if (exists && !replacing && !S_ISLNK(old.st_mode))
-        return drop(S_ISDIR(old.st_mode)
-                        ? QStringLiteral("a folder has that name")
-                        : QStringLiteral("it is not a regular file (a device, FIFO or socket) and "
-                                         "is left as it is"));
-    // The rename would replace a file that the user could not write: the editor and a
-    // single button refuse that, and so does a batch.
-    if (replacing && ::faccessat(m_fd, target.constData(), W_OK, AT_EACCESS) != 0 &&
-        (errno == EACCES || errno == EPERM || errno == EROFS))
-        return drop(QStringLiteral("the file is write-protected"));
-    if (replacing && (old.st_uid != m_user || old.st_gid != m_group)) {
-        // Only root may give a file away; a member of the file's group may still keep it.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-            (void)::fchown(fd, uid_t(-1), old.st_gid);
-    }
-    if (::fchmod(fd, replacing ? old.st_mode & 07777 : m_newFileMode) != 0)
-        return drop(qt_error_string(errno));
-    if (::renameat(m_fd, temporary.constData(), m_fd, target.constData()) != 0)
-        return drop(qt_error_string(errno));
+    if (const QString problem = replaceExisting(fd, temporary, target); !problem.isEmpty())
+        return drop(problem);
     return closeAfterwards(true);
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 #include <sys/types.h>
 
 namespace corvane::cli {
@@ -41,6 +42,14 @@ private:
 #else
     // A new hidden file in the folder, open for writing; its name in `name`. -1 with errno.
     int createTemporary(QByteArray *name);
+    // Whether the file already named `target` settles the write: true when it holds exactly
+    // `bytes` (its time then set to now), false when it does but is write-protected (`reason`
+    // says so); nothing when the file is to be written.
+    std::optional<bool> settleUnchanged(const QByteArray &target, QByteArrayView bytes,
+                                        QString *reason) const;
+    // Renames the finished temporary `fd` (named `temporary`) over the `target` that is
+    // there, taking a replaced file's owner and mode; why not, or empty when done.
+    QString replaceExisting(int fd, const QByteArray &temporary, const QByteArray &target) const;
 
     int m_fd = -1;
     mode_t m_newFileMode = 0644;
