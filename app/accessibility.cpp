@@ -16,6 +16,13 @@ constexpr std::array<const char16_t *, kTemplateCount> kJapaneseColourNames{
     u"くすんだ赤", u"サーモン", u"中間の青", u"明るい青紫",   u"淡いラベンダー", u"真っ赤",
 };
 
+// The platform's key for an action, or `fallback` where the platform has none.
+QKeySequence standardKey(QKeySequence::StandardKey key, QKeyCombination fallback)
+{
+    const QKeySequence standard(key);
+    return standard.isEmpty() ? QKeySequence(fallback) : standard;
+}
+
 constexpr const char *kDecoration = "corvaneDecoration";
 constexpr const char *kHidesDecorations = "corvaneHidesDecorations";
 
@@ -93,13 +100,23 @@ void markAsDecoration(QWidget *widget)
     widget->setProperty(kDecoration, true);
 }
 
+std::array<QKeySequence, 5> commandKeys()
+{
+    // Save and Print are Ctrl+S and Ctrl+P wherever Qt knows the platform's keys; Quit is
+    // Ctrl+Q on the Linux desktops and has no standard key on Windows.
+    return {QKeySequence(Qt::Key_F5), standardKey(QKeySequence::Save, Qt::CTRL | Qt::Key_S),
+            standardKey(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+            standardKey(QKeySequence::Print, Qt::CTRL | Qt::Key_P)};
+}
+
 void addCommandShortcuts(const std::array<QPushButton *, 5> &commands)
 {
+    const std::array<QKeySequence, 5> keys = commandKeys();
     for (std::size_t i = 0; i < commands.size(); ++i) {
-        const QKeySequence key(kCommandKeys[i]);
-        commands[i]->setShortcut(key);
+        commands[i]->setShortcut(keys[i]);
         commands[i]->setToolTip(QStringLiteral("%1 (%2)").arg(
-            commands[i]->text(), key.toString(QKeySequence::NativeText)));
+            commands[i]->text(), keys[i].toString(QKeySequence::NativeText)));
     }
 }
 

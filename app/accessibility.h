@@ -2,7 +2,7 @@
 
 #include "templates.h"
 
-#include <QKeyCombination>
+#include <QKeySequence>
 #include <QString>
 
 #include <array>
@@ -12,15 +12,13 @@ class QWidget;
 
 namespace corvane {
 
-// The keys of Command1 to Command5 (更新, 出力, 終了, デフォルト, 印刷). None is a key the text box
-// takes, so each works while the user types.
-inline constexpr std::array<QKeyCombination, 5> kCommandKeys{
-    Qt::Key_F5,           Qt::CTRL | Qt::Key_S,
-    Qt::CTRL | Qt::Key_Q, Qt::CTRL | Qt::SHIFT | Qt::Key_D,
-    Qt::CTRL | Qt::Key_P,
-};
+// The keys of the five command buttons (更新, 出力, 終了, デフォルト, 印刷): F5, the platform's
+// keys for saving and printing, Ctrl+Shift+D, and the platform's key for quitting, which is
+// Ctrl+Q where the platform has none (Windows). None is a key the text box takes, so each
+// works while the user types.
+std::array<QKeySequence, 5> commandKeys();
 
-// Gives Command1 to Command5 their keys, and each a tooltip naming its key after its caption.
+// Gives the five command buttons their keys, and each a tooltip naming its key after its caption.
 void addCommandShortcuts(const std::array<QPushButton *, 5> &commands);
 
 // A template's name for screen readers: its colour in Japanese words.

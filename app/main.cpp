@@ -1,5 +1,5 @@
-#include "form1.h"
 #include "informationoptions.h"
+#include "mainwindow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
 
-    corvane::Form1 form;
+    corvane::MainWindow form;
     form.show();
     return app.exec();
 }

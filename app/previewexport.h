@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commondialog.h"
+#include "savedialog.h"
 
 #include <QObject>
 #include <QPoint>
@@ -36,7 +36,7 @@ public:
     QAction *saveAction() const { return m_save; }
 
     // The PNG save dialog: a file name of its own, apart from the bitmap export's.
-    CommonDialog &saveDialog() { return m_dialog; }
+    SaveDialog &saveDialog() { return m_dialog; }
 
     // The dialog's 「角を透明にする」 check, kept for the run; changed only by a save the user
     // confirms.
@@ -62,7 +62,7 @@ private:
     QMenu *m_menu;
     QAction *m_copy;
     QAction *m_save;
-    CommonDialog m_dialog;
+    SaveDialog m_dialog;
     bool m_transparent = false;
     bool m_checkShown = false; // the check as the dialog on screen shows it
     QPoint m_pressedAt;

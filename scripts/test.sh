@@ -47,7 +47,7 @@ ctest --test-dir build/sanitize --output-on-failure -j "$jobs" \
 cmake -S tests/about/sysinfo/fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build/fuzz
 mkdir -p build/fuzz/corpus build/fuzz/artifacts
-build/fuzz/fuzz_getkeyvalue -max_total_time=45 -max_len=2048 -print_final_stats=1 \
+build/fuzz/fuzz_registryvalue -max_total_time=45 -max_len=2048 -print_final_stats=1 \
     -artifact_prefix=build/fuzz/artifacts/ build/fuzz/corpus
 
 stop_services

@@ -6,7 +6,7 @@ namespace corvane {
 
 namespace {
 
-// Closes the key on every way out of GetKeyValue once it has been opened.
+// Closes the key on every way out of readRegistryValue once it has been opened.
 class OpenKey {
 public:
     OpenKey(RegistryApi &registry, RegKey key) : m_registry(registry), m_key(key) {}
@@ -33,12 +33,12 @@ std::string dwordText(std::string_view bytes)
 
 } // namespace
 
-bool GetKeyValue(RegistryApi &registry, const AnsiCodePage &codePage, RegKey KeyRoot,
-                 const std::string &KeyName, const std::string &SubKeyRef, std::string &KeyVal)
+bool readRegistryValue(RegistryApi &registry, const AnsiCodePage &codePage, RegKey root,
+                       const std::string &keyName, const std::string &valueName, std::string &value)
 {
     RegKey key = 0;
-    if (registry.openKey(KeyRoot, codePage.toAnsi(KeyName), 0, kKeyRead, key) != kErrorSuccess) {
-        KeyVal.clear();
+    if (registry.openKey(root, codePage.toAnsi(keyName), 0, kKeyRead, key) != kErrorSuccess) {
+        value.clear();
         return false;
     }
     const OpenKey closer(registry, key);
@@ -47,10 +47,10 @@ bool GetKeyValue(RegistryApi &registry, const AnsiCodePage &codePage, RegKey Key
     std::uint32_t size = kValueBufferSize;
     std::uint32_t type = kRegNone;
     const RegStatus status =
-        registry.queryValue(key, codePage.toAnsi(SubKeyRef), type, buffer.data(), size);
+        registry.queryValue(key, codePage.toAnsi(valueName), type, buffer.data(), size);
     // A size beyond the buffer cannot be honest data; read nothing past the buffer.
     if (status != kErrorSuccess || size > buffer.size()) {
-        KeyVal.clear();
+        value.clear();
         return false;
     }
 
@@ -59,9 +59,9 @@ bool GetKeyValue(RegistryApi &registry, const AnsiCodePage &codePage, RegKey Key
         kept.remove_suffix(1);
 
     if (type == kRegSz)
-        KeyVal = codePage.fromAnsi(kept);
+        value = codePage.fromAnsi(kept);
     else if (type == kRegDword)
-        KeyVal = dwordText(kept);
+        value = dwordText(kept);
     return true;
 }
 
@@ -72,10 +72,10 @@ namespace {
 bool startTool(const SysInfoPlatform &platform)
 {
     std::string toolPath;
-    if (!GetKeyValue(platform.registry, platform.codePage, kHkeyLocalMachine, kMsinfoKey,
-                     kMsinfoValue, toolPath)) {
-        if (!GetKeyValue(platform.registry, platform.codePage, kHkeyLocalMachine,
-                         kMsinfoLocationKey, kMsinfoLocationValue, toolPath))
+    if (!readRegistryValue(platform.registry, platform.codePage, kHkeyLocalMachine, kMsinfoKey,
+                           kMsinfoValue, toolPath)) {
+        if (!readRegistryValue(platform.registry, platform.codePage, kHkeyLocalMachine,
+                               kMsinfoLocationKey, kMsinfoLocationValue, toolPath))
             return false;
         if (!platform.services.isOrdinaryFile(toolPath + kMsinfoFileName))
             return false;
@@ -86,7 +86,7 @@ bool startTool(const SysInfoPlatform &platform)
 
 } // namespace
 
-void StartSysInfo(const SysInfoPlatform &platform)
+void startSystemInformation(const SysInfoPlatform &platform)
 {
     bool started = false;
     try {

@@ -27,7 +27,7 @@ inline constexpr std::uint32_t kRegExpandSz = 2;
 inline constexpr std::uint32_t kRegBinary = 3;
 inline constexpr std::uint32_t kRegDword = 4;
 
-// The bytes GetKeyValue hands the registry for one value.
+// The bytes readRegistryValue hands the registry for one value.
 inline constexpr std::uint32_t kValueBufferSize = 1024;
 
 // The three registry calls, with the semantics of RegOpenKeyExA, RegQueryValueExA and
@@ -72,7 +72,7 @@ public:
     virtual void showMessage(const std::string &message) = 0;
 };
 
-// Everything StartSysInfo uses, bundled so that the dialog passes one object.
+// Everything startSystemInformation uses, bundled so that the dialog passes one object.
 struct SysInfoPlatform {
     RegistryApi &registry;
     const AnsiCodePage &codePage;
@@ -86,16 +86,17 @@ inline constexpr char kMsinfoLocationValue[] = "MSINFO";
 inline constexpr char kMsinfoFileName[] = "\\MSINFO32.EXE";
 inline constexpr char kSysInfoUnavailable[] = "現時点ではｼｽﾃﾑ情報を使用できません";
 
-// Reads value `SubKeyRef` of key `KeyName` below `KeyRoot` into `KeyVal`. Text values come
-// back as UTF-8, 32-bit numbers as "&h" and hex digits; values of other types leave `KeyVal`
-// as it was and still give true. On any failure `KeyVal` is empty and the result false.
+// Reads value `valueName` of key `keyName` below `root` into `value`. Text values come
+// back as UTF-8, 32-bit numbers as "&h" and hex digits; values of other types leave `value`
+// as it was and still give true. On any failure `value` is empty and the result false.
 // A key that was opened is closed again on every path, exceptions included.
-bool GetKeyValue(RegistryApi &registry, const AnsiCodePage &codePage, RegKey KeyRoot,
-                 const std::string &KeyName, const std::string &SubKeyRef, std::string &KeyVal);
+bool readRegistryValue(RegistryApi &registry, const AnsiCodePage &codePage, RegKey root,
+                       const std::string &keyName, const std::string &valueName,
+                       std::string &value);
 
 // Finds the system information tool through the registry and starts it; every way of not
 // starting it ends in one message box with kSysInfoUnavailable. Throws only what the message
 // box itself throws.
-void StartSysInfo(const SysInfoPlatform &platform);
+void startSystemInformation(const SysInfoPlatform &platform);
 
 } // namespace corvane

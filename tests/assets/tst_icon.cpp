@@ -31,12 +31,12 @@ private slots:
     void mapAcceptsCommentsAndCrLf();
 
 private:
-    QByteArray ico;
+    QByteArray m_ico;
     // Palette entry per pixel, top row first, or -1 where the mask is set.
-    std::array<int, 32 * 32> pixels{};
+    std::array<int, 32 * 32> m_pixels{};
     // Colour index stored under each pixel, whatever the mask says.
-    std::array<int, 32 * 32> stored{};
-    int at(int x, int y) const { return pixels[y * 32 + x]; }
+    std::array<int, 32 * 32> m_stored{};
+    int at(int x, int y) const { return m_pixels[y * 32 + x]; }
 };
 
 namespace {
@@ -64,19 +64,19 @@ void IconTest::initTestCase()
 {
     QFile file(corvane::programIconPath());
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
-    ico = file.readAll();
-    QCOMPARE(ico.size(), 766);
+    m_ico = file.readAll();
+    QCOMPARE(m_ico.size(), 766);
 
     // Both planes are stored bottom-up: the first stored row is y = 31.
-    const auto *bytes = reinterpret_cast<const uchar *>(ico.constData());
+    const auto *bytes = reinterpret_cast<const uchar *>(m_ico.constData());
     for (int y = 0; y < 32; ++y) {
         const int row = 31 - y;
         for (int x = 0; x < 32; ++x) {
             const uchar pair = bytes[kPixelData + row * 16 + x / 2];
             const int index = x % 2 == 0 ? pair >> 4 : pair & 0x0f;
             const bool transparent = bytes[kMaskData + row * 4 + x / 8] & (0x80 >> (x % 8));
-            stored[y * 32 + x] = index;
-            pixels[y * 32 + x] = transparent ? -1 : index;
+            m_stored[y * 32 + x] = index;
+            m_pixels[y * 32 + x] = transparent ? -1 : index;
         }
     }
 }
@@ -116,7 +116,7 @@ void IconTest::fileLayout()
     QFETCH(int, offset);
     QFETCH(int, width);
     QFETCH(quint32, value);
-    const uchar *p = reinterpret_cast<const uchar *>(ico.constData()) + offset;
+    const uchar *p = reinterpret_cast<const uchar *>(m_ico.constData()) + offset;
     const quint32 actual = width == 1   ? *p
                            : width == 2 ? qFromLittleEndian<quint16>(p)
                                         : qFromLittleEndian<quint32>(p);
@@ -129,10 +129,10 @@ void IconTest::palette()
         const QRgb rgb = entry < 9 ? kPalette[entry] : 0;
         const int at = 62 + entry * 4;
         // Stored blue, green, red, then a zero byte.
-        QCOMPARE(uchar(ico[at]), uchar(qBlue(rgb)));
-        QCOMPARE(uchar(ico[at + 1]), uchar(qGreen(rgb)));
-        QCOMPARE(uchar(ico[at + 2]), uchar(qRed(rgb)));
-        QCOMPARE(uchar(ico[at + 3]), uchar(0));
+        QCOMPARE(uchar(m_ico[at]), uchar(qBlue(rgb)));
+        QCOMPARE(uchar(m_ico[at + 1]), uchar(qGreen(rgb)));
+        QCOMPARE(uchar(m_ico[at + 2]), uchar(qRed(rgb)));
+        QCOMPARE(uchar(m_ico[at + 3]), uchar(0));
     }
 }
 
@@ -141,14 +141,14 @@ void IconTest::pixelCounts()
     std::array<int, 16> counts{};
     int transparent = 0;
     for (int i = 0; i < 32 * 32; ++i) {
-        if (pixels[i] < 0) {
+        if (m_pixels[i] < 0) {
             ++transparent;
-            QVERIFY2(stored[i] == 0, qPrintable(QStringLiteral("index %1 under the mask at %2,%3")
-                                                    .arg(stored[i])
-                                                    .arg(i % 32)
-                                                    .arg(i / 32)));
+            QVERIFY2(m_stored[i] == 0, qPrintable(QStringLiteral("index %1 under the mask at %2,%3")
+                                                      .arg(m_stored[i])
+                                                      .arg(i % 32)
+                                                      .arg(i / 32)));
         } else {
-            ++counts[pixels[i]];
+            ++counts[m_pixels[i]];
         }
     }
     const std::array<int, 16> expected{52, 46, 72, 45, 39, 144, 56, 53, 18, 0, 0, 0, 0, 0, 0, 0};
@@ -205,7 +205,7 @@ void IconTest::holeInsideTheArrowhead()
     region.fill(-1);
     int holes = 0;
     for (int start = 0; start < 32 * 32; ++start) {
-        if (pixels[start] >= 0 || region[start] >= 0)
+        if (m_pixels[start] >= 0 || region[start] >= 0)
             continue;
         QList<int> todo{start};
         region[start] = start;
@@ -222,8 +222,8 @@ void IconTest::holeInsideTheArrowhead()
                 if (n[0] < 0 || n[1] < 0 || n[0] > 31 || n[1] > 31)
                     continue;
                 const int q = n[1] * 32 + n[0];
-                if (pixels[q] >= 0) {
-                    onlyArrowheadAround &= isArrowhead(pixels[q]);
+                if (m_pixels[q] >= 0) {
+                    onlyArrowheadAround &= isArrowhead(m_pixels[q]);
                 } else if (region[q] < 0) {
                     region[q] = start;
                     todo.append(q);
@@ -339,7 +339,7 @@ void IconTest::windowIconHasEverySize()
     QFETCH(int, map);
     QFETCH(int, margin);
     const std::vector<int> pixels =
-        map == 32 ? std::vector<int>(this->pixels.begin(), this->pixels.end()) : readMap(map);
+        map == 32 ? std::vector<int>(m_pixels.begin(), m_pixels.end()) : readMap(map);
     const QIcon icon = corvane::programIcon();
     QVERIFY(icon.availableSizes().contains(QSize(size, size)));
     // The icon's own pixels at that size, not another size scaled.

@@ -24,7 +24,7 @@ private:
         quint16 language = 0;
         QByteArray data;
     };
-    QList<Resource> resources;
+    QList<Resource> m_resources;
     const Resource *find(int type, int name) const;
 };
 
@@ -149,7 +149,7 @@ void WinResourceTest::initTestCase()
         QCOMPARE(r.data.size(), qsizetype(dataSize));
         // The file opens with an empty entry that marks it as 32-bit.
         if (!(at == 0 && dataSize == 0))
-            resources.append(r);
+            m_resources.append(r);
         at = align4(at + headerSize + dataSize);
     }
     QCOMPARE(at, b.size());
@@ -157,7 +157,7 @@ void WinResourceTest::initTestCase()
 
 const WinResourceTest::Resource *WinResourceTest::find(int type, int name) const
 {
-    for (const Resource &r : resources)
+    for (const Resource &r : m_resources)
         if (r.type == type && r.name == name)
             return &r;
     return nullptr;
@@ -165,12 +165,12 @@ const WinResourceTest::Resource *WinResourceTest::find(int type, int name) const
 
 void WinResourceTest::onlyIconVersionAndManifest()
 {
-    QCOMPARE(resources.size(), 4);
+    QCOMPARE(m_resources.size(), 4);
     QVERIFY(find(kRtIcon, 30001));
     QVERIFY(find(kRtGroupIcon, 1));
     QVERIFY(find(kRtVersion, 1));
     QVERIFY(find(kRtManifest, 1));
-    for (const Resource &r : std::as_const(resources))
+    for (const Resource &r : std::as_const(m_resources))
         QCOMPARE(r.language, kJapanese);
 }
 

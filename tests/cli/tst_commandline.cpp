@@ -83,7 +83,7 @@ const QList<Sample> kSamples{
     {"bare after text", 6, QString()},
 };
 
-// What the editor's 出力 writes: its preview composed by Koushin, through the shared writer.
+// What the editor's 出力 writes: its preview as MainWindow composes it, through the shared writer.
 QByteArray editorExport(int index, const QString &text, const QString &path)
 {
     PictureBox preview = makeButtonPictureBox();

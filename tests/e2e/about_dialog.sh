@@ -78,7 +78,7 @@ mains=$(find_windows "$main_title") || fail "the main window went away with the 
 [ "$(wc -l <<<"$mains")" -eq 1 ] || fail "more than one main window: $(xargs <<<"$mains")"
 
 # The save dialog blocks the main window only: the About dialog, which has no owner, still
-# answers. 出力 (Command2) stands at 104, 184 in the client area and is 103 x 48 pixels.
+# answers. 出力 stands at 104, 184 in the client area and is 103 x 48 pixels.
 open_about
 xdotool mousemove --window "$main" $((104 + 51)) $((menu_height + 184 + 24)) click 1
 save=$(wait_for_window '^名前を付けて保存$') || fail "出力 did not open the save dialog"
@@ -92,7 +92,7 @@ wait_until_gone '^名前を付けて保存$' || fail "Escape did not cancel the 
 
 open_about
 
-# 終了 (Command3) stands at 208, 232 in the client area and is 103 x 48 pixels.
+# 終了 stands at 208, 232 in the client area and is 103 x 48 pixels.
 xdotool mousemove --window "$main" $((208 + 51)) $((menu_height + 232 + 24)) click 1
 for _ in $(seq 50); do
     kill -0 "$editor_pid" 2>/dev/null || break

@@ -63,8 +63,8 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 cx=187 cy=140
 click() { xdotool mousemove $((cx + $1)) $((cy + $2)) click 1; }
 
-click 24 107          # Option1(3)
-click 288 160         # Text1
+click 24 107          # the option of template 3
+click 288 160         # the text box
 xdotool key ctrl+a
 xdotool type --delay 30 'NCC'
 click 51 208          # 更新
@@ -85,7 +85,7 @@ ls -A "$work/out" >"$work/written"
 cmp "$work/expected.bmp" "$work/out/button" || fail "the file differs from the composed button"
 [ "$(stat -c %s "$work/out/button")" -eq 4838 ] || fail "the file is not 4838 bytes long"
 
-# Picture1 sits at 16, 24 in Frame6, which sits at 248, 32 in the client area.
+# The preview sits at 16, 24 in its frame 出来上がり, which sits at 248, 32 in the client area.
 shown=false
 for _ in $(seq 10); do
     import -window root "$work/shot.png"
@@ -99,7 +99,7 @@ $shown || fail "the preview on screen differs from the composed button: $(cat "$
 
 # The preview's menu, opened with a right click, copies the image: its first item. The
 # clipboard then offers it as PNG, the composed button pixel for pixel.
-click 298 67           # Picture1
+click 298 67           # the preview
 xdotool click 3
 menu_open=false
 for _ in $(seq 50); do

@@ -23,7 +23,7 @@ using corvane::PrintProblem;
 // Printing through the real print service: the test run's own cupsd, as scripts/test.sh starts
 // it, whose queues write each job's PDF into the file their device names. That PDF is the
 // sheet that would have come out.
-class TestCupsPrinting : public QObject {
+class CupsPrintingTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -49,8 +49,8 @@ private:
     QString useQueue(Queue queue);
     QString addQueue(const QString &ppdPath, bool enabled);
 
-    QTemporaryDir work;
-    QStringList ownQueues;
+    QTemporaryDir m_work;
+    QStringList m_ownQueues;
 };
 
 namespace {
@@ -175,9 +175,9 @@ QString deviceFile(const QString &queue)
 
 } // namespace
 
-void TestCupsPrinting::initTestCase()
+void CupsPrintingTest::initTestCase()
 {
-    QVERIFY(work.isValid());
+    QVERIFY(m_work.isValid());
     // This test adds and removes queues: never on the machine's own print service.
     QVERIFY2(qEnvironmentVariableIsSet("CUPS_SERVER"),
              "CUPS_SERVER is not set. This test prints through a cupsd of its own: run "
@@ -191,19 +191,19 @@ void TestCupsPrinting::initTestCase()
              qPrintable(QStringLiteral("poppler-utils missing: ") + missing.join(u' ')));
 }
 
-void TestCupsPrinting::cleanupTestCase()
+void CupsPrintingTest::cleanupTestCase()
 {
-    for (const QString &queue : std::as_const(ownQueues))
+    for (const QString &queue : std::as_const(m_ownQueues))
         run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue});
 }
 
 // Adds a queue of this test's own that writes into a file of its own; the shared default stays
 // untouched, and only this process sees the new queue as its default (LPDEST).
-QString TestCupsPrinting::addQueue(const QString &ppdPath, bool enabled)
+QString CupsPrintingTest::addQueue(const QString &ppdPath, bool enabled)
 {
     const QString queue = QStringLiteral("corvane-test-") + token();
     const QString device =
-        QStringLiteral("file://") + work.filePath(queue + QStringLiteral(".pdf"));
+        QStringLiteral("file://") + m_work.filePath(queue + QStringLiteral(".pdf"));
     bool ok = false;
     const QString out = run(
         QStringLiteral("lpadmin"),
@@ -213,14 +213,14 @@ QString TestCupsPrinting::addQueue(const QString &ppdPath, bool enabled)
         qWarning("lpadmin failed: %s", qPrintable(out));
         return {};
     }
-    ownQueues << queue;
+    m_ownQueues << queue;
     run(QStringLiteral("cupsaccept"), {queue});
     run(enabled ? QStringLiteral("cupsenable") : QStringLiteral("cupsdisable"), {queue});
     return queue;
 }
 
 // Makes `queue` this process's default printer and returns its name.
-QString TestCupsPrinting::useQueue(Queue queue)
+QString CupsPrintingTest::useQueue(Queue queue)
 {
     qunsetenv("PRINTER");
     qunsetenv("LPDEST");
@@ -243,7 +243,7 @@ QString TestCupsPrinting::useQueue(Queue queue)
                 return {};
             ppd.replace(line + "A4", line + "Letter");
         }
-        QFile copy(work.filePath(QStringLiteral("letter.ppd")));
+        QFile copy(m_work.filePath(QStringLiteral("letter.ppd")));
         if (!copy.open(QIODevice::WriteOnly) || copy.write(ppd) != ppd.size())
             return {};
         copy.close();
@@ -276,14 +276,14 @@ QString TestCupsPrinting::useQueue(Queue queue)
     return name;
 }
 
-void TestCupsPrinting::eachCallPrintsOnePage_data()
+void CupsPrintingTest::eachCallPrintsOnePage_data()
 {
     QTest::addColumn<Queue>("queue");
     QTest::newRow("shared default queue") << Queue::SharedDefault;
     QTest::newRow("Letter by default") << Queue::LetterByDefault;
 }
 
-void TestCupsPrinting::eachCallPrintsOnePage()
+void CupsPrintingTest::eachCallPrintsOnePage()
 {
     QFETCH(Queue, queue);
     const QString name = useQueue(queue);
@@ -293,7 +293,7 @@ void TestCupsPrinting::eachCallPrintsOnePage()
     QVERIFY2(!output.isEmpty(), qPrintable(QStringLiteral("%1 writes into no file").arg(name)));
     Paper paper;
     QString error;
-    QVERIFY2(readPaper(name, work.path(), &paper, &error), qPrintable(error));
+    QVERIFY2(readPaper(name, m_work.path(), &paper, &error), qPrintable(error));
 
     const QList<QImage> images{pdfcheck::distinctPixelImage(),
                                corvane::composeButtonImage(11, QStringLiteral("ABCDE"))};
@@ -306,7 +306,7 @@ void TestCupsPrinting::eachCallPrintsOnePage()
         const QStringList done = waitForJobs(name, *before);
         QVERIFY2(!done.isEmpty(), qPrintable(name + QStringLiteral(": no job done after 60 s")));
         QCOMPARE(done.size(), 1);
-        const QString pdf = work.filePath(QStringLiteral("%1-%2.pdf").arg(name).arg(i));
+        const QString pdf = m_work.filePath(QStringLiteral("%1-%2.pdf").arg(name).arg(i));
         QFile::remove(pdf);
         QVERIFY2(QFile::copy(output, pdf), qPrintable(output));
 
@@ -321,15 +321,15 @@ void TestCupsPrinting::eachCallPrintsOnePage()
         QVERIFY2(!embedded.interpolated, "the image asks the printer to smooth it");
 
         const QString stored =
-            pdfcheck::compareImages(pdfcheck::extractImage(pdf, work.path()), images[i]);
+            pdfcheck::compareImages(pdfcheck::extractImage(pdf, m_work.path()), images[i]);
         QVERIFY2(stored.isEmpty(), qPrintable(pdf + QStringLiteral(": ") + stored));
         const QString placement =
-            pdfcheck::comparePlacement(pdf, work.path(), images[i], paper.originPt);
+            pdfcheck::comparePlacement(pdf, m_work.path(), images[i], paper.originPt);
         QVERIFY2(placement.isEmpty(), qPrintable(pdf + QStringLiteral(": ") + placement));
     }
 }
 
-void TestCupsPrinting::unusablePrinterFails_data()
+void CupsPrintingTest::unusablePrinterFails_data()
 {
     QTest::addColumn<Queue>("queue");
     QTest::addColumn<PrintProblem>("problem");
@@ -343,7 +343,7 @@ void TestCupsPrinting::unusablePrinterFails_data()
     QTest::newRow("user may not print") << Queue::UserDenied << PrintProblem::ServiceError;
 }
 
-void TestCupsPrinting::unusablePrinterFails()
+void CupsPrintingTest::unusablePrinterFails()
 {
     QFETCH(Queue, queue);
     QFETCH(PrintProblem, problem);
@@ -366,5 +366,5 @@ void TestCupsPrinting::unusablePrinterFails()
     QCOMPARE(jobs(QStringLiteral("all")), before);
 }
 
-QTEST_MAIN(TestCupsPrinting)
+QTEST_MAIN(CupsPrintingTest)
 #include "tst_cupsprinting.moc"

@@ -20,7 +20,7 @@ using corvane::PrintProblem;
 // The page drawing on Qt's PDF file printer, and printing with no print service at all.
 // Nothing here talks to a real print server: the process points CUPS at servers that do not
 // answer.
-class TestPrinting : public QObject {
+class PrintingTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -32,14 +32,14 @@ private slots:
     void unreachableServiceFails();
 
 private:
-    QTemporaryDir work;
+    QTemporaryDir m_work;
 };
 
-void TestPrinting::initTestCase()
+void PrintingTest::initTestCase()
 {
-    QVERIFY(work.isValid());
+    QVERIFY(m_work.isValid());
     // Before the first printer lookup, so that even that one finds no server.
-    qputenv("CUPS_SERVER", QFile::encodeName(work.filePath(QStringLiteral("no-cupsd.sock"))));
+    qputenv("CUPS_SERVER", QFile::encodeName(m_work.filePath(QStringLiteral("no-cupsd.sock"))));
     qunsetenv("LPDEST");
     qunsetenv("PRINTER");
     const QStringList missing = pdfcheck::missingTools();
@@ -47,7 +47,7 @@ void TestPrinting::initTestCase()
              qPrintable(QStringLiteral("poppler-utils missing: ") + missing.join(u' ')));
 }
 
-void TestPrinting::pageHoldsImageAtOrigin_data()
+void PrintingTest::pageHoldsImageAtOrigin_data()
 {
     QTest::addColumn<QImage>("image");
     QTest::addColumn<QPageSize::PageSizeId>("pageSize");
@@ -64,14 +64,14 @@ void TestPrinting::pageHoldsImageAtOrigin_data()
         << QMarginsF(36, 18, 0, 0) << QSizeF(595, 842);
 }
 
-void TestPrinting::pageHoldsImageAtOrigin()
+void PrintingTest::pageHoldsImageAtOrigin()
 {
     QFETCH(QImage, image);
     QFETCH(QPageSize::PageSizeId, pageSize);
     QFETCH(QMarginsF, marginsPt);
     QFETCH(QSizeF, pageSizePt);
 
-    const QString pdf = work.filePath(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()));
+    const QString pdf = m_work.filePath(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()));
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -93,16 +93,17 @@ void TestPrinting::pageHoldsImageAtOrigin()
     QVERIFY2(!embedded.interpolated, "the image asks viewers to smooth it");
     QCOMPARE_NE(embedded.encoding, QStringLiteral("jpeg"));
 
-    const QString pixels = pdfcheck::compareImages(pdfcheck::extractImage(pdf, work.path()), image);
+    const QString pixels =
+        pdfcheck::compareImages(pdfcheck::extractImage(pdf, m_work.path()), image);
     QVERIFY2(pixels.isEmpty(), qPrintable(pixels));
     const QString placement = pdfcheck::comparePlacement(
-        pdf, work.path(), image, QPointF(marginsPt.left(), marginsPt.top()));
+        pdf, m_work.path(), image, QPointF(marginsPt.left(), marginsPt.top()));
     QVERIFY2(placement.isEmpty(), qPrintable(placement));
 }
 
-void TestPrinting::unusableDeviceFails()
+void PrintingTest::unusableDeviceFails()
 {
-    const QString pdf = work.filePath(QStringLiteral("missing-folder/page.pdf"));
+    const QString pdf = m_work.filePath(QStringLiteral("missing-folder/page.pdf"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
@@ -135,19 +136,19 @@ int closedPort()
 
 } // namespace
 
-void TestPrinting::unreachableServiceFails_data()
+void PrintingTest::unreachableServiceFails_data()
 {
     QTest::addColumn<QByteArray>("server");
     QTest::addColumn<QByteArray>("defaultPrinter"); // LPDEST, which needs no server to read
 
-    const QByteArray socketPath = QFile::encodeName(work.filePath(QStringLiteral("gone.sock")));
+    const QByteArray socketPath = QFile::encodeName(m_work.filePath(QStringLiteral("gone.sock")));
     const QByteArray port = "127.0.0.1:" + QByteArray::number(closedPort());
     QTest::newRow("socket that does not exist") << socketPath << QByteArray();
     QTest::newRow("closed port") << port << QByteArray();
     QTest::newRow("closed port, default named") << port << QByteArray("PDF");
 }
 
-void TestPrinting::unreachableServiceFails()
+void PrintingTest::unreachableServiceFails()
 {
     QFETCH(QByteArray, server);
     QFETCH(QByteArray, defaultPrinter);
@@ -174,5 +175,5 @@ void TestPrinting::unreachableServiceFails()
     qunsetenv("LPDEST");
 }
 
-QTEST_MAIN(TestPrinting)
+QTEST_MAIN(PrintingTest)
 #include "tst_printing.moc"

@@ -11,7 +11,7 @@ using corvane::PrintProblem;
 
 // The printing module is loaded at the first 印刷; what the editor gets when it is there, and
 // when it is missing or broken.
-class TestPrintModule : public QObject {
+class PrintModuleTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -34,14 +34,14 @@ const QImage kImage = [] {
 
 } // namespace
 
-void TestPrintModule::initTestCase()
+void PrintModuleTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     // No print server to reach: the module's own answer, and no page sent anywhere.
     qputenv("CUPS_SERVER", QFile::encodeName(m_dir.filePath(QStringLiteral("no-cups.sock"))));
 }
 
-void TestPrintModule::printsThroughTheFirstModuleFound()
+void PrintModuleTest::printsThroughTheFirstModuleFound()
 {
     PrintModule module(
         {m_dir.filePath(QStringLiteral("absent.so")), QStringLiteral(CORVANE_PRINT_MODULE)});
@@ -54,7 +54,7 @@ void TestPrintModule::printsThroughTheFirstModuleFound()
     }
 }
 
-void TestPrintModule::unusableModuleFailsWithItsName_data()
+void PrintModuleTest::unusableModuleFailsWithItsName_data()
 {
     QTest::addColumn<bool>("present");     // whether a file lies where the module is looked for
     QTest::addColumn<QString>("copyOf");   // that file is a copy of this one, or else
@@ -71,7 +71,7 @@ void TestPrintModule::unusableModuleFailsWithItsName_data()
         << PrintProblem::EntryPointMissing;
 }
 
-void TestPrintModule::unusableModuleFailsWithItsName()
+void PrintModuleTest::unusableModuleFailsWithItsName()
 {
     QFETCH(bool, present);
     QFETCH(QString, copyOf);
@@ -110,5 +110,5 @@ void TestPrintModule::unusableModuleFailsWithItsName()
     }
 }
 
-QTEST_MAIN(TestPrintModule)
+QTEST_MAIN(PrintModuleTest)
 #include "tst_printmodule.moc"

@@ -14,8 +14,8 @@ location='HKLM\SOFTWARE\Microsoft\Shared Tools Location'
 wine64 reg delete "$msinfo" /v PATH /f </dev/null >/dev/null 2>&1 || true
 wine64 reg delete "$location" /f </dev/null >/dev/null 2>&1 || true
 
-# shown INDEX TEXT: the preview on screen holds what the composer makes of them. Picture1
-# sits at 16, 24 in Frame6, which sits at 248, 32 in the client area.
+# shown INDEX TEXT: the preview on screen holds what the composer makes of them. It
+# sits at 16, 24 in its frame 出来上がり, which sits at 248, 32 in the client area.
 shown() {
     for _ in $(seq 10); do
         import -window root "$work/shot.png"
@@ -29,8 +29,8 @@ shown() {
 start_editor "$stage/bin/corvane-button-editor.exe"
 shown 11 ABCDE || fail "the start-up preview differs from the composed button: $(tail -n 1 "$work/compare.log")"
 
-click 24 107 # Option1(3)
-click 288 160 # Text1
+click 24 107 # the option of template 3
+click 288 160 # the text box
 xdotool key ctrl+a
 xdotool type --delay 30 'NCC'
 click 51 208 # 更新
@@ -78,7 +78,7 @@ about=$(wait_for_windows "$editor_pid" '^Corvane Button Editorのﾊﾞｰｼﾞ
     fail "バージョン did not open the About dialog"
 [ "$(wc -l <<<"$about")" -eq 1 ] || fail "more than one About dialog"
 eval "$(xdotool getwindowgeometry --shell "$about")"
-# The dialog's frame is 3 pixels wide; cmdSysInfo stands at 8, 96 and is 52 x 31.
+# The dialog's frame is 3 pixels wide; ｼｽﾃﾑ情報 stands at 8, 96 and is 52 x 31.
 sysinfo_x=$((X + 3 + 34)) sysinfo_y=$((Y + HEIGHT - 3 - 219 + 111))
 press_sysinfo() { xdotool mousemove "$sysinfo_x" "$sysinfo_y" click 1; }
 

@@ -28,10 +28,10 @@ struct RegistryCase {
     // failure they are the registry's own business.
     RegStatus status;
     std::uint32_t size;
-    // What GetKeyValue makes of it, given `keyValIn`.
-    std::string keyValIn;
+    // What readRegistryValue makes of it, given `valueIn`.
+    std::string valueIn;
     bool result;
-    std::string keyValOut; // UTF-8
+    std::string valueOut; // UTF-8
 };
 
 inline std::vector<RegistryCase> registryCases()

@@ -111,13 +111,13 @@ void readCases()
         check(rawOk, "registry answer: " + c.name, detail);
 
         CountingRegistry registry(win);
-        std::string keyVal = c.keyValIn;
+        std::string value = c.valueIn;
         const bool result =
-            GetKeyValue(registry, ansi, kHkeyLocalMachine, c.key, c.valueName, keyVal);
-        check(result == c.result && keyVal == c.keyValOut && registry.openKeys() == 0 &&
+            readRegistryValue(registry, ansi, kHkeyLocalMachine, c.key, c.valueName, value);
+        check(result == c.result && value == c.valueOut && registry.openKeys() == 0 &&
                   registry.strayCloses == 0,
-              "GetKeyValue: " + c.name,
-              std::string(result ? "true " : "false ") + hex(keyVal) + " open keys " +
+              "readRegistryValue: " + c.name,
+              std::string(result ? "true " : "false ") + hex(value) + " open keys " +
                   std::to_string(registry.openKeys()));
     }
 }
@@ -224,19 +224,19 @@ void checkLauncher()
     const WinAnsiCodePage ansi;
     ProbeServices services;
     setFolder(empty);
-    StartSysInfo({registry, ansi, services});
+    startSystemInformation({registry, ansi, services});
     check(services.messages == 1, "launcher: folder without the tool shows one message",
           std::to_string(services.messages) + " messages");
 
     services.messages = 0;
     setFolder(tools);
-    StartSysInfo({registry, ansi, services});
+    startSystemInformation({registry, ansi, services});
     const bool started = waitFor(marker);
     check(services.messages == 0 && started, "launcher: folder holding the tool",
           std::to_string(services.messages) + " messages, started " + (started ? "yes" : "no") +
               "; " + services.log);
 
-    // The first entry stored with two NULs: GetKeyValue keeps one, and the tool still starts.
+    // The first entry stored with two NULs: readRegistryValue keeps one, and the tool still starts.
     RegDeleteValueA(location, kMsinfoLocationValue);
     DeleteFileW(marker.c_str());
     services.messages = 0;
@@ -245,7 +245,7 @@ void checkLauncher()
         WinAnsiCodePage().toAnsi(utf8(tools + L"\\MSINFO32.EXE")) + std::string(2, '\0');
     RegSetValueExA(first, kMsinfoValue, 0, REG_SZ, reinterpret_cast<const BYTE *>(tool.data()),
                    DWORD(tool.size()));
-    StartSysInfo({registry, ansi, services});
+    startSystemInformation({registry, ansi, services});
     check(services.messages == 0 && waitFor(marker), "launcher: first entry with two NULs",
           std::to_string(services.messages) + " messages; " + services.log);
 

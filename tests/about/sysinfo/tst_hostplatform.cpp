@@ -25,7 +25,7 @@ void writeTool(const QString &path, const QString &marker = {})
 
 } // namespace
 
-class TestHostPlatform : public QObject {
+class HostPlatformTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -38,7 +38,7 @@ private slots:
     void noToolShowsMessage();
 };
 
-void TestHostPlatform::findsTool_data()
+void HostPlatformTest::findsTool_data()
 {
     QTest::addColumn<QStringList>(
         "files"); // "dir/name", "dir/name-" = not executable, "dir/name/" = a folder
@@ -66,7 +66,7 @@ void TestHostPlatform::findsTool_data()
         << QStringList{"a/hardinfo"} << ".:../a" << QString();
 }
 
-void TestHostPlatform::findsTool()
+void HostPlatformTest::findsTool()
 {
     QFETCH(QStringList, files);
     QFETCH(QString, searchPath);
@@ -98,21 +98,21 @@ void TestHostPlatform::findsTool()
 
     auto host = makeLinuxPlatform({}, dirs.join(':').toStdString());
     const SysInfoPlatform platform = host->platform();
-    std::string keyVal = "stale";
-    const bool result = GetKeyValue(platform.registry, platform.codePage, kHkeyLocalMachine,
-                                    kMsinfoKey, kMsinfoValue, keyVal);
+    std::string value = "stale";
+    const bool result = readRegistryValue(platform.registry, platform.codePage, kHkeyLocalMachine,
+                                          kMsinfoKey, kMsinfoValue, value);
     QDir::setCurrent(oldCwd);
 
     QCOMPARE(result, !found.isEmpty());
-    QCOMPARE(QString::fromStdString(keyVal), found.isEmpty() ? QString() : dir.filePath(found));
+    QCOMPARE(QString::fromStdString(value), found.isEmpty() ? QString() : dir.filePath(found));
 
     std::string folder = "stale";
-    QVERIFY(!GetKeyValue(platform.registry, platform.codePage, kHkeyLocalMachine,
-                         kMsinfoLocationKey, kMsinfoLocationValue, folder));
+    QVERIFY(!readRegistryValue(platform.registry, platform.codePage, kHkeyLocalMachine,
+                               kMsinfoLocationKey, kMsinfoLocationValue, folder));
     QVERIFY(folder.empty());
 }
 
-void TestHostPlatform::ordinaryFile_data()
+void HostPlatformTest::ordinaryFile_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("ordinary");
@@ -125,7 +125,7 @@ void TestHostPlatform::ordinaryFile_data()
     QTest::newRow("empty path") << QString() << false;
 }
 
-void TestHostPlatform::ordinaryFile()
+void HostPlatformTest::ordinaryFile()
 {
     QFETCH(QString, name);
     QFETCH(bool, ordinary);
@@ -142,7 +142,7 @@ void TestHostPlatform::ordinaryFile()
     QCOMPARE(host->platform().services.isOrdinaryFile(path), ordinary);
 }
 
-void TestHostPlatform::startsWithoutShell()
+void HostPlatformTest::startsWithoutShell()
 {
     QTemporaryDir root;
     QDir dir(root.path());
@@ -162,7 +162,7 @@ void TestHostPlatform::startsWithoutShell()
     QVERIFY(!QFile::exists(injected));
 }
 
-void TestHostPlatform::launchesInstalledTool()
+void HostPlatformTest::launchesInstalledTool()
 {
     QTemporaryDir root;
     QDir dir(root.path());
@@ -173,13 +173,13 @@ void TestHostPlatform::launchesInstalledTool()
         [&](const std::string &message) { messages << QString::fromStdString(message); },
         root.path().toStdString());
 
-    StartSysInfo(host->platform());
+    startSystemInformation(host->platform());
 
     QTRY_VERIFY(QFile::exists(marker));
     QVERIFY(messages.isEmpty());
 }
 
-void TestHostPlatform::noToolShowsMessage()
+void HostPlatformTest::noToolShowsMessage()
 {
     QTemporaryDir root;
     QStringList messages;
@@ -187,10 +187,10 @@ void TestHostPlatform::noToolShowsMessage()
         [&](const std::string &message) { messages << QString::fromStdString(message); },
         root.path().toStdString());
 
-    StartSysInfo(host->platform());
+    startSystemInformation(host->platform());
 
     QCOMPARE(messages, QStringList{QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません")});
 }
 
-QTEST_GUILESS_MAIN(TestHostPlatform)
+QTEST_GUILESS_MAIN(HostPlatformTest)
 #include "tst_hostplatform.moc"

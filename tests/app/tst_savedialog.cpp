@@ -1,4 +1,4 @@
-#include "commondialog.h"
+#include "savedialog.h"
 
 #include <QtTest>
 
@@ -80,7 +80,7 @@ private:
 
 } // namespace
 
-class CommonDialogTest : public QObject {
+class SaveDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -97,7 +97,7 @@ private:
     QTemporaryDir m_home;
 };
 
-void CommonDialogTest::initTestCase()
+void SaveDialogTest::initTestCase()
 {
     // A home of the test's own, set before any dialog, since Qt finds its settings folder once.
     QVERIFY(m_home.isValid());
@@ -105,7 +105,7 @@ void CommonDialogTest::initTestCase()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".config"))));
 }
 
-void CommonDialogTest::filterBecomesFileTypes_data()
+void SaveDialogTest::filterBecomesFileTypes_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("shown");  // the file types the dialog offers
@@ -121,7 +121,7 @@ void CommonDialogTest::filterBecomesFileTypes_data()
         << QStringList{"B.BMP", "a.bmp", "c.Bmp", "d.png"};
 }
 
-void CommonDialogTest::filterBecomesFileTypes()
+void SaveDialogTest::filterBecomesFileTypes()
 {
     QFETCH(QString, filter);
     QFETCH(QStringList, shown);
@@ -132,7 +132,7 @@ void CommonDialogTest::filterBecomesFileTypes()
     for (const char *name : {"a.bmp", "B.BMP", "c.Bmp", "d.png", "e.bmp.txt", "fbmp"})
         QVERIFY(touch(dir.filePath(QLatin1String(name))));
 
-    CommonDialog common;
+    SaveDialog common;
     common.setFilter(filter);
     common.setFileName(dir.filePath(QStringLiteral("new.bmp")));
     QFileDialog dialog;
@@ -150,14 +150,14 @@ void CommonDialogTest::filterBecomesFileTypes()
     QTRY_COMPARE(listedNames(dialog), listed);
 }
 
-void CommonDialogTest::dialogStartsFromTheFileName()
+void SaveDialogTest::dialogStartsFromTheFileName()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
     const QString last = dir.filePath(QStringLiteral("sub/last.bmp"));
 
-    CommonDialog common;
+    SaveDialog common;
     QCOMPARE(common.fileName(), QString());
     QFileDialog fresh;
     common.configureSaveDialog(fresh);
@@ -176,13 +176,13 @@ void CommonDialogTest::dialogStartsFromTheFileName()
     QVERIFY(again.testOption(QFileDialog::DontUseNativeDialog));
 }
 
-void CommonDialogTest::realDialogReturnsTheTypedNameWithoutQuestion()
+void SaveDialogTest::realDialogReturnsTheTypedNameWithoutQuestion()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(touch(dir.filePath(QStringLiteral("existing")), "old"));
 
-    CommonDialog common;
+    SaveDialog common;
     common.setFilter(QStringLiteral("ビットマップ (*.BMP)|*.bmp|"));
     common.setFileName(dir.filePath(QStringLiteral("start.bmp")));
     QWidget owner;
@@ -229,9 +229,9 @@ void CommonDialogTest::realDialogReturnsTheTypedNameWithoutQuestion()
     QCOMPARE(common.fileName(), dir.filePath(QStringLiteral("existing")));
 }
 
-void CommonDialogTest::cancelKeepsTheFileName()
+void SaveDialogTest::cancelKeepsTheFileName()
 {
-    CommonDialog common;
+    SaveDialog common;
     common.setFileName(QStringLiteral("/tmp/last.bmp"));
     QStringList initials;
     common.setChooser([&](QWidget *, const QString &initial, const QStringList &) {
@@ -250,9 +250,9 @@ void CommonDialogTest::cancelKeepsTheFileName()
     QCOMPARE(initials, QStringList{"/tmp/last.bmp"});
 }
 
-void CommonDialogTest::dialogBlocksItsOwnerOnly()
+void SaveDialogTest::dialogBlocksItsOwnerOnly()
 {
-    CommonDialog common;
+    SaveDialog common;
     common.setFilter(QStringLiteral("ビットマップ (*.BMP)|*.bmp|"));
     QWidget owner;
     auto *ownerButton = new QPushButton(QStringLiteral("button"), &owner);
@@ -286,7 +286,7 @@ void CommonDialogTest::dialogBlocksItsOwnerOnly()
     QCOMPARE(ownerClicks.count(), 1);
 }
 
-void CommonDialogTest::dialogKeepsNoSettings()
+void SaveDialogTest::dialogKeepsNoSettings()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -312,7 +312,7 @@ void CommonDialogTest::dialogKeepsNoSettings()
     // Saves twice through the real dialog, starting each time from no file name: the folder
     // that an earlier run visited must show neither at the start nor in the history, and the
     // first save must leave nothing for the second to read.
-    CommonDialog common;
+    SaveDialog common;
     common.setFilter(QStringLiteral("ビットマップ (*.BMP)|*.bmp|"));
     QStringList folders; // where each showing started, and the folders in its history
     ModalDriver driver([&](QFileDialog &dialog) {
@@ -339,5 +339,5 @@ void CommonDialogTest::dialogKeepsNoSettings()
     QCOMPARE(tree(m_home.path()), homeBefore);
 }
 
-QTEST_MAIN(CommonDialogTest)
-#include "tst_commondialog.moc"
+QTEST_MAIN(SaveDialogTest)
+#include "tst_savedialog.moc"

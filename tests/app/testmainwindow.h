@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form1.h"
+#include "mainwindow.h"
 
 #include <QtTest>
 
@@ -9,13 +9,13 @@
 
 #include <optional>
 
-// Form1 with its exit and its message boxes observed instead of acted on, and a chooser that
+// MainWindow with its exit and its message boxes observed instead of acted on, and a chooser that
 // answers the save dialog with whatever the test has put in `answers`.
-class TestForm1 : public corvane::Form1 {
+class TestMainWindow : public corvane::MainWindow {
 public:
-    TestForm1()
+    TestMainWindow()
     {
-        commonDialog1().setChooser(
+        saveDialog().setChooser(
             [this](QWidget *owner, const QString &initial, const QStringList &filters) {
                 dialogOwners << owner;
                 initialPaths << initial;
@@ -47,6 +47,12 @@ protected:
     void requestExit() override { ++exitRequests; }
     void showMessage(const QString &text) override { messages << text; }
 };
+
+// The five command buttons' object names, in the order of their captions 更新, 出力, 終了,
+// デフォルト, 印刷 (which is also their tab order).
+inline const QStringList kCommandButtons{
+    QStringLiteral("refreshButton"), QStringLiteral("saveButton"), QStringLiteral("quitButton"),
+    QStringLiteral("defaultTextButton"), QStringLiteral("printButton")};
 
 inline QImage rgb32(const QImage &image)
 {

@@ -1,5 +1,5 @@
 #include "composer.h"
-#include "testform1.h"
+#include "testmainwindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,7 +13,7 @@
 
 using namespace corvane;
 
-class Form1Test : public QObject {
+class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -24,7 +24,7 @@ private slots:
     void controlsSitWhereTheFormPutsThem();
     void windowKeepsItsClientAreaAndButtons();
     void templatePicturesShowTemplatesInAFlatBorder();
-    void text1HasAJapaneseFontOfItsOwn();
+    void textEditHasAJapaneseFontOfItsOwn();
     void focusFollowsTabIndex();
     void enterAndEscapePressNothing();
     void choicesChangeNothingUntilUpdate();
@@ -37,19 +37,19 @@ private slots:
 private:
     template <class T> T *control(const char *name) { return m_form->control<T>(name); }
     void click(const char *name) { m_form->click(name); }
-    QImage shownPreview() { return rgb32(control<QLabel>("Picture1")->pixmap().toImage()); }
+    QImage shownPreview() { return rgb32(control<QLabel>("preview")->pixmap().toImage()); }
 
-    std::unique_ptr<TestForm1> m_form;
+    std::unique_ptr<TestMainWindow> m_form;
 };
 
-void Form1Test::init()
+void MainWindowTest::init()
 {
-    m_form = std::make_unique<TestForm1>();
+    m_form = std::make_unique<TestMainWindow>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
-void Form1Test::startsComposedAndTitled()
+void MainWindowTest::startsComposedAndTitled()
 {
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Corvane Button Editor"));
     // The program icon, 32 x 32, is the window's icon.
@@ -57,10 +57,10 @@ void Form1Test::startsComposedAndTitled()
     QCOMPARE(icon.size(), QSize(32, 32));
     QCOMPARE(m_form->windowIcon().pixmap(32, 32).toImage().convertToFormat(icon.format()), icon);
     for (int i = 0; i < kTemplateCount; ++i)
-        QCOMPARE(
-            control<QRadioButton>(qPrintable(QStringLiteral("Option1_%1").arg(i)))->isChecked(),
-            i == 11);
-    QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("ABCDE"));
+        QCOMPARE(control<QRadioButton>(qPrintable(QStringLiteral("templateButton%1").arg(i)))
+                     ->isChecked(),
+                 i == 11);
+    QCOMPARE(control<QLineEdit>("textEdit")->text(), QStringLiteral("ABCDE"));
 
     const QImage expected = composeButtonImage(11, QStringLiteral("ABCDE"));
     QCOMPARE(m_form->buttonImage(), expected);
@@ -68,12 +68,12 @@ void Form1Test::startsComposedAndTitled()
 
     const QList<QAction *> menu = m_form->menuBar()->actions();
     QCOMPARE(menu.size(), 1);
-    QCOMPARE(menu.first()->objectName(), QStringLiteral("ver"));
+    QCOMPARE(menu.first()->objectName(), QStringLiteral("aboutAction"));
     QCOMPARE(menu.first()->text(), QStringLiteral("バージョン"));
     QVERIFY(!menu.first()->menu());
 }
 
-void Form1Test::controlsSitWhereTheFormPutsThem_data()
+void MainWindowTest::controlsSitWhereTheFormPutsThem_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("container");
@@ -81,33 +81,36 @@ void Form1Test::controlsSitWhereTheFormPutsThem_data()
     QTest::addColumn<QString>("caption");
 
     const QString window = QStringLiteral("client");
-    QTest::newRow("Frame1") << "Frame1" << window << QRect(0, 0, 233, 180) << "背景";
-    QTest::newRow("Frame2") << "Frame2" << window << QRect(232, 128, 108, 53) << "文字(Max:5)";
-    QTest::newRow("Text1") << "Text1"
-                           << "Frame2" << QRect(13, 17, 87, 30) << "ABCDE";
-    QTest::newRow("Frame6") << "Frame6" << window << QRect(248, 32, 112, 65) << "出来上がり";
-    QTest::newRow("Picture1") << "Picture1"
-                              << "Frame6" << QRect(16, 24, 69, 23) << "";
-    QTest::newRow("Command1") << "Command1" << window << QRect(0, 184, 103, 48) << "更新";
-    QTest::newRow("Command2") << "Command2" << window << QRect(104, 184, 103, 48) << "出力";
-    QTest::newRow("Command3") << "Command3" << window << QRect(208, 232, 103, 48) << "終了";
-    QTest::newRow("Command4") << "Command4" << window << QRect(208, 184, 103, 48) << "デフォルト";
-    QTest::newRow("Command5") << "Command5" << window << QRect(0, 232, 103, 48) << "印刷";
+    QTest::newRow("templateGroup") << "templateGroup" << window << QRect(0, 0, 233, 180) << "背景";
+    QTest::newRow("textGroup") << "textGroup" << window << QRect(232, 128, 108, 53)
+                               << "文字(Max:5)";
+    QTest::newRow("textEdit") << "textEdit"
+                              << "textGroup" << QRect(13, 17, 87, 30) << "ABCDE";
+    QTest::newRow("previewGroup") << "previewGroup" << window << QRect(248, 32, 112, 65)
+                                  << "出来上がり";
+    QTest::newRow("preview") << "preview"
+                             << "previewGroup" << QRect(16, 24, 69, 23) << "";
+    QTest::newRow("refreshButton") << "refreshButton" << window << QRect(0, 184, 103, 48) << "更新";
+    QTest::newRow("saveButton") << "saveButton" << window << QRect(104, 184, 103, 48) << "出力";
+    QTest::newRow("quitButton") << "quitButton" << window << QRect(208, 232, 103, 48) << "終了";
+    QTest::newRow("defaultTextButton")
+        << "defaultTextButton" << window << QRect(208, 184, 103, 48) << "デフォルト";
+    QTest::newRow("printButton") << "printButton" << window << QRect(0, 232, 103, 48) << "印刷";
 
     const int optionLeft[] = {16, 16, 16, 16, 16, 16, 120, 120, 120, 120, 120, 120};
     const int pictureLeft[] = {40, 40, 40, 40, 40, 40, 144, 144, 144, 144, 144, 144};
     const int top[] = {24, 48, 72, 96, 120, 144, 24, 48, 72, 96, 120, 144};
     for (int i = 0; i < kTemplateCount; ++i) {
-        const QString option = QStringLiteral("Option1_%1").arg(i);
-        const QString picture = QStringLiteral("Picture2_%1").arg(i);
+        const QString option = QStringLiteral("templateButton%1").arg(i);
+        const QString picture = QStringLiteral("templatePicture%1").arg(i);
         QTest::newRow(qPrintable(option))
-            << option << "Frame1" << QRect(optionLeft[i], top[i], 17, 22) << "";
+            << option << "templateGroup" << QRect(optionLeft[i], top[i], 17, 22) << "";
         QTest::newRow(qPrintable(picture))
-            << picture << "Frame1" << QRect(pictureLeft[i], top[i], 71, 25) << "";
+            << picture << "templateGroup" << QRect(pictureLeft[i], top[i], 71, 25) << "";
     }
 }
 
-void Form1Test::controlsSitWhereTheFormPutsThem()
+void MainWindowTest::controlsSitWhereTheFormPutsThem()
 {
     QFETCH(QString, name);
     QFETCH(QString, container);
@@ -129,7 +132,7 @@ void Form1Test::controlsSitWhereTheFormPutsThem()
     QCOMPARE(text, caption);
 }
 
-void Form1Test::windowKeepsItsClientAreaAndButtons()
+void MainWindowTest::windowKeepsItsClientAreaAndButtons()
 {
     QWidget *client = m_form->centralWidget();
     QCOMPARE(client->objectName(), QStringLiteral("client"));
@@ -144,16 +147,16 @@ void Form1Test::windowKeepsItsClientAreaAndButtons()
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
 
     // Sizable; the controls keep their places when it grows.
-    const QRect update = control<QWidget>("Command1")->geometry();
+    const QRect update = control<QWidget>("refreshButton")->geometry();
     m_form->resize(m_form->width() + 100, m_form->height() + 80);
     QTRY_COMPARE(m_form->width(), 463);
-    QCOMPARE(control<QWidget>("Command1")->geometry(), update);
+    QCOMPARE(control<QWidget>("refreshButton")->geometry(), update);
 }
 
-void Form1Test::templatePicturesShowTemplatesInAFlatBorder()
+void MainWindowTest::templatePicturesShowTemplatesInAFlatBorder()
 {
     for (int i = 0; i < kTemplateCount; ++i) {
-        auto *picture = control<QLabel>(qPrintable(QStringLiteral("Picture2_%1").arg(i)));
+        auto *picture = control<QLabel>(qPrintable(QStringLiteral("templatePicture%1").arg(i)));
         const QImage shown = rgb32(picture->grab().toImage());
         QCOMPARE(shown.size(), QSize(71, 25));
         QCOMPARE(shown.copy(1, 1, 69, 23), rgb32(templatePictures()[i]));
@@ -170,29 +173,28 @@ void Form1Test::templatePicturesShowTemplatesInAFlatBorder()
     }
 }
 
-void Form1Test::text1HasAJapaneseFontOfItsOwn()
+void MainWindowTest::textEditHasAJapaneseFontOfItsOwn()
 {
-    const QFontInfo info(control<QLineEdit>("Text1")->font());
+    const QFontInfo info(control<QLineEdit>("textEdit")->font());
     const QStringList faces{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")};
     QVERIFY2(faces.contains(info.family()), qPrintable(info.family()));
     QCOMPARE(info.pointSize(), 18);
     QVERIFY(!info.bold());
     // The captions keep the window's font.
-    QCOMPARE(control<QWidget>("Command1")->font(), m_form->font());
+    QCOMPARE(control<QWidget>("refreshButton")->font(), m_form->font());
 }
 
-void Form1Test::focusFollowsTabIndex()
+void MainWindowTest::focusFollowsTabIndex()
 {
-    QStringList expected{QStringLiteral("Option1_0"), QStringLiteral("Text1")};
-    for (int i = 1; i <= 5; ++i)
-        expected << QStringLiteral("Command%1").arg(i);
+    QStringList expected{QStringLiteral("templateButton0"), QStringLiteral("textEdit")};
+    expected << kCommandButtons;
     for (int i = 1; i < kTemplateCount; ++i)
-        expected << QStringLiteral("Option1_%1").arg(i);
+        expected << QStringLiteral("templateButton%1").arg(i);
     // The preview comes last, so that the keyboard reaches its menu.
-    expected << QStringLiteral("Picture1");
+    expected << QStringLiteral("preview");
 
     QStringList chain;
-    QWidget *first = control<QWidget>("Option1_0");
+    QWidget *first = control<QWidget>("templateButton0");
     QWidget *w = first;
     do {
         if (w->focusPolicy() != Qt::NoFocus)
@@ -202,76 +204,77 @@ void Form1Test::focusFollowsTabIndex()
     QCOMPARE(chain, expected);
 
     // The option group is a single stop, entered at the selected option, which stays selected.
-    QCOMPARE(QApplication::focusWidget(), control<QWidget>("Option1_11"));
+    QCOMPARE(QApplication::focusWidget(), control<QWidget>("templateButton11"));
     QStringList visited;
     for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(visited, (QStringList{"Picture1", "Text1", "Command1", "Command2", "Command3",
-                                   "Command4", "Command5", "Option1_11"}));
-    QVERIFY(control<QRadioButton>("Option1_11")->isChecked());
+    QCOMPARE(visited,
+             (QStringList{"preview", "textEdit", "refreshButton", "saveButton", "quitButton",
+                          "defaultTextButton", "printButton", "templateButton11"}));
+    QVERIFY(control<QRadioButton>("templateButton11")->isChecked());
 }
 
-void Form1Test::enterAndEscapePressNothing()
+void MainWindowTest::enterAndEscapePressNothing()
 {
-    control<QRadioButton>("Option1_3")->setChecked(true);
+    control<QRadioButton>("templateButton3")->setChecked(true);
     const QImage before = m_form->buttonImage();
-    for (const char *name : {"Command1", "Command3", "Command4"}) {
+    for (const char *name : {"refreshButton", "quitButton", "defaultTextButton"}) {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
             QTest::keyClick(control<QWidget>(name), key);
     }
-    QTest::keyClick(control<QWidget>("Text1"), Qt::Key_Return);
+    QTest::keyClick(control<QWidget>("textEdit"), Qt::Key_Return);
     QCOMPARE(m_form->buttonImage(), before);
     QCOMPARE(m_form->exitRequests, 0);
     QVERIFY(m_form->isVisible());
 }
 
-void Form1Test::choicesChangeNothingUntilUpdate()
+void MainWindowTest::choicesChangeNothingUntilUpdate()
 {
     const QImage start = m_form->buttonImage();
 
     // A template picture is only a picture: clicking it selects nothing.
-    click("Picture2_4");
-    QVERIFY(control<QRadioButton>("Option1_11")->isChecked());
-    click("Option1_4");
-    QVERIFY(control<QRadioButton>("Option1_4")->isChecked());
-    QVERIFY(!control<QRadioButton>("Option1_11")->isChecked());
-    auto *text = control<QLineEdit>("Text1");
+    click("templatePicture4");
+    QVERIFY(control<QRadioButton>("templateButton11")->isChecked());
+    click("templateButton4");
+    QVERIFY(control<QRadioButton>("templateButton4")->isChecked());
+    QVERIFY(!control<QRadioButton>("templateButton11")->isChecked());
+    auto *text = control<QLineEdit>("textEdit");
     text->clear();
     QTest::keyClicks(text, QStringLiteral("XYZ"));
     QCOMPARE(m_form->buttonImage(), start);
     QCOMPARE(shownPreview(), rgb32(start));
 
-    click("Command1");
+    click("refreshButton");
     const QImage expected = composeButtonImage(4, QStringLiteral("XYZ"));
     QCOMPARE(m_form->buttonImage(), expected);
     QCOMPARE(shownPreview(), rgb32(expected));
 }
 
-void Form1Test::defaultRestoresTextAndKeepsTemplate()
+void MainWindowTest::defaultRestoresTextAndKeepsTemplate()
 {
-    click("Option1_6");
-    auto *text = control<QLineEdit>("Text1");
+    click("templateButton6");
+    auto *text = control<QLineEdit>("textEdit");
     text->setText(QStringLiteral("XY"));
-    click("Command1");
-    click("Command4");
+    click("refreshButton");
+    click("defaultTextButton");
     QCOMPARE(text->text(), QStringLiteral("ABCDE"));
-    QVERIFY(control<QRadioButton>("Option1_6")->isChecked());
+    QVERIFY(control<QRadioButton>("templateButton6")->isChecked());
     QCOMPARE(m_form->buttonImage(), composeButtonImage(6, QStringLiteral("ABCDE")));
     QCOMPARE(shownPreview(), rgb32(composeButtonImage(6, QStringLiteral("ABCDE"))));
 }
 
-void Form1Test::emptyTextShowsTheBareTemplate()
+void MainWindowTest::emptyTextShowsTheBareTemplate()
 {
-    click("Option1_5");
-    control<QLineEdit>("Text1")->clear();
-    click("Command1");
+    click("templateButton5");
+    control<QLineEdit>("textEdit")->clear();
+    click("refreshButton");
     QCOMPARE(rgb32(m_form->buttonImage()), rgb32(templatePictures()[5]));
     QCOMPARE(shownPreview(), rgb32(templatePictures()[5]));
 }
 
-void Form1Test::textTakesAtMostFiveCharacters_data()
+void MainWindowTest::textTakesAtMostFiveCharacters_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<int>("cursor");
@@ -320,7 +323,7 @@ void Form1Test::textTakesAtMostFiveCharacters_data()
         << "" << 0 << 0 << true << smile + "\u200D" + smile << smile + "\u200D" + smile;
 }
 
-void Form1Test::textTakesAtMostFiveCharacters()
+void MainWindowTest::textTakesAtMostFiveCharacters()
 {
     QFETCH(QString, start);
     QFETCH(int, cursor);
@@ -329,7 +332,7 @@ void Form1Test::textTakesAtMostFiveCharacters()
     QFETCH(QString, input);
     QFETCH(QString, expected);
 
-    auto *text = control<QLineEdit>("Text1");
+    auto *text = control<QLineEdit>("textEdit");
     text->setText(start);
     text->setFocus();
     if (selected > 0)
@@ -348,9 +351,9 @@ void Form1Test::textTakesAtMostFiveCharacters()
         QCOMPARE(text->cursorPosition(), int(expected.size() - (start.size() - cursor - selected)));
 }
 
-void Form1Test::exitEndsAtOnceButCloseBoxOnlyCloses()
+void MainWindowTest::exitEndsAtOnceButCloseBoxOnlyCloses()
 {
-    click("Command3");
+    click("quitButton");
     QCOMPARE(m_form->exitRequests, 1);
 
     // The close box asks nothing and does not end the program itself: the program ends
@@ -363,5 +366,5 @@ void Form1Test::exitEndsAtOnceButCloseBoxOnlyCloses()
     QCOMPARE(m_form->exitRequests, 1);
 }
 
-QTEST_MAIN(Form1Test)
-#include "tst_form1.moc"
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

@@ -1,4 +1,4 @@
-// GetKeyValue against a registry whose every answer comes from the fuzzer: statuses, types,
+// readRegistryValue against a registry whose every answer comes from the fuzzer: statuses, types,
 // reported sizes (also past the buffer) and data bytes, decoded in code page 932.
 
 #include "iconvcodepage.h"
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     registry.type = in.byte() % 8;
     const std::uint8_t sizeMode = in.byte() % 4;
     const std::uint32_t anySize = in.word();
-    std::string keyValIn = in.bytes(in.byte() % 16);
+    std::string valueIn = in.bytes(in.byte() % 16);
     registry.data = in.rest();
     const auto written = std::uint32_t(std::min<std::size_t>(registry.data.size(), 4096));
     registry.reportedSize = sizeMode == 0   ? written
@@ -63,11 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                             : sizeMode == 2 ? anySize % 2048
                                             : anySize;
 
-    std::string keyVal = keyValIn;
+    std::string value = valueIn;
     bool result = false;
     bool raised = false;
     try {
-        result = GetKeyValue(registry, cp932, kHkeyLocalMachine, kMsinfoKey, kMsinfoValue, keyVal);
+        result =
+            readRegistryValue(registry, cp932, kHkeyLocalMachine, kMsinfoKey, kMsinfoValue, value);
     } catch (const std::runtime_error &) {
         raised = true;
     }
@@ -79,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         __builtin_trap();
     if (raised)
         return 0;
-    if (!result && !keyVal.empty())
+    if (!result && !value.empty())
         __builtin_trap();
-    if (result && registry.type != kRegSz && registry.type != kRegDword && keyVal != keyValIn)
+    if (result && registry.type != kRegSz && registry.type != kRegDword && value != valueIn)
         __builtin_trap();
     if (result && registry.type == kRegDword &&
-        (keyVal.size() % 2 != 0 || keyVal.compare(0, 2, "&h") != 0 ||
-         keyVal.size() > 2 + 2 * kValueBufferSize))
+        (value.size() % 2 != 0 || value.compare(0, 2, "&h") != 0 ||
+         value.size() > 2 + 2 * kValueBufferSize))
         __builtin_trap();
 
     // The code page on its own, both ways, with whatever bytes came.

@@ -13,7 +13,7 @@ namespace corvane {
 
 // The file dialog component the main window owns: a Windows-style filter text in, a save
 // dialog shown from the path chosen last, that path kept for the rest of the run.
-class CommonDialog {
+class SaveDialog {
 public:
     // Asks for a file name: the owner window, the initial path, the dialog's name filters.
     // Returns the chosen path, or nothing when the user cancels.
@@ -22,7 +22,7 @@ public:
 
     // Also keeps Qt's file dialog from storing or reading settings of its own: nothing of a
     // run outlasts it but the file the user saves.
-    CommonDialog();
+    SaveDialog();
 
     // "description|pattern|description|pattern|...", a pattern holding one or more
     // wildcards separated by ';'.

@@ -66,7 +66,7 @@ const std::string kFolderTool = kFolder + "\\MSINFO32.EXE";
 
 } // namespace
 
-class TestStartSysInfo : public QObject {
+class SystemInformationTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -77,7 +77,7 @@ private slots:
     void raisedFailures();
 };
 
-void TestStartSysInfo::launch_data()
+void SystemInformationTest::launch_data()
 {
     QTest::addColumn<int>("firstType"); // 0: key and value absent
     QTest::addColumn<QString>("first");
@@ -118,7 +118,7 @@ void TestStartSysInfo::launch_data()
         << QStringList{QStringLiteral("C:\\ソフト\\MSINFO32.EXE")};
 }
 
-void TestStartSysInfo::launch()
+void SystemInformationTest::launch()
 {
     QFETCH(int, firstType);
     QFETCH(QString, first);
@@ -149,7 +149,7 @@ void TestStartSysInfo::launch()
         services.startable.insert(folderTool);
     }
 
-    StartSysInfo({registry, cp932, services});
+    startSystemInformation({registry, cp932, services});
 
     QCOMPARE(registry.opened, keysRead);
     QCOMPARE(services.fileTests, fileTests);
@@ -162,7 +162,7 @@ void TestStartSysInfo::launch()
     QCOMPARE(registry.openKeys(), 0);
 }
 
-void TestStartSysInfo::twoClicksStartTwice()
+void SystemInformationTest::twoClicksStartTwice()
 {
     const IconvCodePage cp932("CP932");
     MemoryRegistry memory;
@@ -171,15 +171,15 @@ void TestStartSysInfo::twoClicksStartTwice()
     FakeServices services;
     services.startable.insert(kTool);
 
-    StartSysInfo({registry, cp932, services});
-    StartSysInfo({registry, cp932, services});
+    startSystemInformation({registry, cp932, services});
+    startSystemInformation({registry, cp932, services});
 
     QCOMPARE(services.starts, (QStringList{text(kTool), text(kTool)}));
     QVERIFY(services.messages.isEmpty());
     QCOMPARE(registry.openKeys(), 0);
 }
 
-void TestStartSysInfo::raisedFailures_data()
+void SystemInformationTest::raisedFailures_data()
 {
     QTest::addColumn<bool>("registryThrows");
     QTest::addColumn<bool>("fileTestThrows");
@@ -188,7 +188,7 @@ void TestStartSysInfo::raisedFailures_data()
 }
 
 // A failure raised inside any step ends like any other: one message, nothing started.
-void TestStartSysInfo::raisedFailures()
+void SystemInformationTest::raisedFailures()
 {
     QFETCH(bool, registryThrows);
     QFETCH(bool, fileTestThrows);
@@ -204,12 +204,12 @@ void TestStartSysInfo::raisedFailures()
     services.ordinaryFiles.insert(kFolderTool);
     services.startable.insert(kFolderTool);
 
-    StartSysInfo({registry, cp932, services});
+    startSystemInformation({registry, cp932, services});
 
     QVERIFY(services.starts.isEmpty());
     QCOMPARE(services.messages, QStringList{QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません")});
     QCOMPARE(registry.openKeys(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestStartSysInfo)
-#include "tst_startsysinfo.moc"
+QTEST_GUILESS_MAIN(SystemInformationTest)
+#include "tst_systeminformation.moc"

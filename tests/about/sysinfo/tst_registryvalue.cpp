@@ -31,7 +31,7 @@ MemoryRegistry filledRegistry()
 
 } // namespace
 
-class TestGetKeyValue : public QObject {
+class RegistryValueTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -45,7 +45,7 @@ private slots:
     void codePage();
 };
 
-void TestGetKeyValue::contract_data()
+void RegistryValueTest::contract_data()
 {
     QTest::addColumn<int>("index");
     const auto cases = registryCases();
@@ -54,7 +54,7 @@ void TestGetKeyValue::contract_data()
 }
 
 // The same rows run against Wine's registry; both must answer alike.
-void TestGetKeyValue::contract()
+void RegistryValueTest::contract()
 {
     QFETCH(int, index);
     const RegistryCase c = registryCases().at(std::size_t(index));
@@ -81,10 +81,11 @@ void TestGetKeyValue::contract()
     }
 
     const IconvCodePage cp932("CP932");
-    std::string keyVal = c.keyValIn;
-    const bool result = GetKeyValue(registry, cp932, kHkeyLocalMachine, c.key, c.valueName, keyVal);
+    std::string value = c.valueIn;
+    const bool result =
+        readRegistryValue(registry, cp932, kHkeyLocalMachine, c.key, c.valueName, value);
     QCOMPARE(result, c.result);
-    QCOMPARE(bytes(keyVal), bytes(c.keyValOut));
+    QCOMPARE(bytes(value), bytes(c.valueOut));
     QCOMPARE(registry.openKeys(), 0);
     QCOMPARE(registry.strayCloses, 0);
     QCOMPARE(registry.lastOptions, 0u);
@@ -92,7 +93,7 @@ void TestGetKeyValue::contract()
     QCOMPARE(memory.openHandles(), 0);
 }
 
-void TestGetKeyValue::unusualAnswers_data()
+void RegistryValueTest::unusualAnswers_data()
 {
     QTest::addColumn<int>("openStatus");
     QTest::addColumn<int>("queryStatus");
@@ -100,7 +101,7 @@ void TestGetKeyValue::unusualAnswers_data()
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<uint>("reportedSize");
     QTest::addColumn<bool>("result");
-    QTest::addColumn<QByteArray>("keyVal");
+    QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<int>("closes");
 
     const QByteArray big(2000, 'B');
@@ -129,7 +130,7 @@ void TestGetKeyValue::unusualAnswers_data()
 }
 
 // Whatever the registry claims, the reader stays inside its buffer and its rules.
-void TestGetKeyValue::unusualAnswers()
+void RegistryValueTest::unusualAnswers()
 {
     QFETCH(int, openStatus);
     QFETCH(int, queryStatus);
@@ -137,7 +138,7 @@ void TestGetKeyValue::unusualAnswers()
     QFETCH(QByteArray, data);
     QFETCH(uint, reportedSize);
     QFETCH(bool, result);
-    QFETCH(QByteArray, keyVal);
+    QFETCH(QByteArray, expected);
     QFETCH(int, closes);
 
     ScriptedRegistry registry;
@@ -148,38 +149,40 @@ void TestGetKeyValue::unusualAnswers()
     registry.reportedSize = reportedSize;
     const IconvCodePage cp932("CP932");
     std::string value = "stale";
-    QCOMPARE(GetKeyValue(registry, cp932, kHkeyLocalMachine, kMsinfoKey, kMsinfoValue, value),
+    QCOMPARE(readRegistryValue(registry, cp932, kHkeyLocalMachine, kMsinfoKey, kMsinfoValue, value),
              result);
-    QCOMPARE(bytes(value), keyVal);
+    QCOMPARE(bytes(value), expected);
     QCOMPARE(registry.closes, closes);
     if (openStatus == kErrorSuccess)
         QCOMPARE(registry.sizeOffered, kValueBufferSize);
 }
 
-void TestGetKeyValue::namesCrossInAnsi()
+void RegistryValueTest::namesCrossInAnsi()
 {
     ScriptedRegistry registry;
     registry.data = "x";
     registry.reportedSize = 1;
     const IconvCodePage cp932("CP932");
     std::string value;
-    QVERIFY(GetKeyValue(registry, cp932, kHkeyLocalMachine, "SOFTWARE\\ソフト", "表示", value));
+    QVERIFY(
+        readRegistryValue(registry, cp932, kHkeyLocalMachine, "SOFTWARE\\ソフト", "表示", value));
     QCOMPARE(bytes(registry.openedName), QByteArray("SOFTWARE\\\x83\x5C\x83\x74\x83\x67"));
     QCOMPARE(bytes(registry.queriedName), QByteArray("\x95\x5C\x8E\xA6"));
 }
 
-void TestGetKeyValue::exceptionStillClosesKey()
+void RegistryValueTest::exceptionStillClosesKey()
 {
     ScriptedRegistry registry;
     registry.throwOnQuery = true;
     const IconvCodePage cp932("CP932");
     std::string value;
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, GetKeyValue(registry, cp932, kHkeyLocalMachine,
-                                                             kMsinfoKey, kMsinfoValue, value));
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error,
+        readRegistryValue(registry, cp932, kHkeyLocalMachine, kMsinfoKey, kMsinfoValue, value));
     QCOMPARE(registry.closes, 1);
 }
 
-void TestGetKeyValue::codePage_data()
+void RegistryValueTest::codePage_data()
 {
     QTest::addColumn<QByteArray>("charset");
     QTest::addColumn<QByteArray>("utf8");
@@ -206,7 +209,7 @@ void TestGetKeyValue::codePage_data()
         << false;
 }
 
-void TestGetKeyValue::codePage()
+void RegistryValueTest::codePage()
 {
     QFETCH(QByteArray, charset);
     QFETCH(QByteArray, utf8);
@@ -219,5 +222,5 @@ void TestGetKeyValue::codePage()
         QCOMPARE(bytes(codePage.fromAnsi(ansi.toStdString())), utf8);
 }
 
-QTEST_GUILESS_MAIN(TestGetKeyValue)
-#include "tst_getkeyvalue.moc"
+QTEST_GUILESS_MAIN(RegistryValueTest)
+#include "tst_registryvalue.moc"

@@ -18,7 +18,7 @@ namespace corvane {
 // The About box: the main window's title, the program's version, a description and the
 // author's lines, and a button that starts the system information tool. It has no owner and
 // no taskbar button; closing it in any way destroys it, so the next showing loads it afresh.
-class frmAbout : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 
 public:
@@ -26,12 +26,12 @@ public:
     using PlatformFactory = std::function<std::unique_ptr<HostPlatform>(MessageBoxCallback)>;
 
     // The main window is only read, for its title, while the dialog loads.
-    explicit frmAbout(const QWidget &form1, PlatformFactory platformFactory = {});
+    explicit AboutDialog(const QWidget &mainWindow, PlatformFactory platformFactory = {});
 
     // The menu item's action: loads and shows the program's one dialog held in `dialog`, or
     // brings the open one to the front unchanged.
-    static frmAbout *showAbout(QPointer<frmAbout> &dialog, const QWidget &form1,
-                               PlatformFactory platformFactory = {});
+    static AboutDialog *showOrRaise(QPointer<AboutDialog> &dialog, const QWidget &mainWindow,
+                                    PlatformFactory platformFactory = {});
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -47,18 +47,17 @@ private:
 
     void createControls();
     void keepBlackCaptionsReadable();
-    void Form_Load(const QWidget &form1);
-    void cmdOK_Click();
-    void cmdSysInfo_Click();
+    void loadCaptions(const QWidget &mainWindow);
+    void showSystemInformation();
 
     PlatformFactory m_platformFactory;
-    QLabel *picIcon = nullptr;
-    QPushButton *cmdOK = nullptr;
-    QPushButton *cmdSysInfo = nullptr;
-    QLabel *lblDescription = nullptr;
-    QLabel *lblTitle = nullptr;
-    QLabel *lblVersion = nullptr;
-    QLabel *lblDisclaimer = nullptr;
+    QLabel *m_icon = nullptr;
+    QPushButton *m_okButton = nullptr;
+    QPushButton *m_systemInfoButton = nullptr;
+    QLabel *m_descriptionLabel = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QLabel *m_versionLabel = nullptr;
+    QLabel *m_disclaimerLabel = nullptr;
 };
 
 } // namespace corvane

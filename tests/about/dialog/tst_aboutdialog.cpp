@@ -1,5 +1,5 @@
-#include "form1.h"
-#include "frmabout.h"
+#include "aboutdialog.h"
+#include "mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,7 +102,7 @@ private:
     FakeServices m_services;
 };
 
-frmAbout::PlatformFactory fakeFactory(LauncherLog &log, const std::string &toolPath)
+AboutDialog::PlatformFactory fakeFactory(LauncherLog &log, const std::string &toolPath)
 {
     return [&log, toolPath](MessageBoxCallback showMessage) {
         ++log.clicks;
@@ -111,9 +111,9 @@ frmAbout::PlatformFactory fakeFactory(LauncherLog &log, const std::string &toolP
 }
 
 // Reads the launcher's message box instead of showing it.
-class RecordingAbout : public frmAbout {
+class RecordingAbout : public AboutDialog {
 public:
-    using frmAbout::frmAbout;
+    using AboutDialog::AboutDialog;
 
     struct Box {
         QString title;
@@ -156,11 +156,11 @@ int textLineCount(const QImage &image)
     return lines;
 }
 
-QList<frmAbout *> aboutDialogs()
+QList<AboutDialog *> aboutDialogs()
 {
-    QList<frmAbout *> dialogs;
+    QList<AboutDialog *> dialogs;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *dialog = qobject_cast<frmAbout *>(widget))
+        if (auto *dialog = qobject_cast<AboutDialog *>(widget))
             dialogs << dialog;
     }
     return dialogs;
@@ -177,7 +177,7 @@ bool hasDarkPixels(const QImage &image, const QRect &rect)
 
 } // namespace
 
-class FrmAboutTest : public QObject {
+class AboutDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -207,14 +207,14 @@ private slots:
     void programOutlivesTheMainWindowWhileTheDialogIsOpen();
 
 private:
-    frmAbout *openDialog(frmAbout::PlatformFactory factory = {});
+    AboutDialog *openDialog(AboutDialog::PlatformFactory factory = {});
 
-    std::unique_ptr<QWidget> m_form1;
-    QPointer<frmAbout> m_dialog;
+    std::unique_ptr<QWidget> m_mainWindow;
+    QPointer<AboutDialog> m_dialog;
     LauncherLog m_log;
 };
 
-void FrmAboutTest::initTestCase()
+void AboutDialogTest::initTestCase()
 {
     QApplication::setApplicationDisplayName(kMainTitle);
     // The captions' font, as the program sets it, so that text is drawn as the user sees it.
@@ -223,47 +223,48 @@ void FrmAboutTest::initTestCase()
     QApplication::setFont(captions);
 }
 
-void FrmAboutTest::init()
+void AboutDialogTest::init()
 {
-    m_form1 = std::make_unique<QWidget>();
-    m_form1->setWindowTitle(kMainTitle);
+    m_mainWindow = std::make_unique<QWidget>();
+    m_mainWindow->setWindowTitle(kMainTitle);
     m_log = {};
 }
 
-void FrmAboutTest::cleanup()
+void AboutDialogTest::cleanup()
 {
     delete m_dialog.data();
-    m_form1.reset();
+    m_mainWindow.reset();
 }
 
-frmAbout *FrmAboutTest::openDialog(frmAbout::PlatformFactory factory)
+AboutDialog *AboutDialogTest::openDialog(AboutDialog::PlatformFactory factory)
 {
     if (!factory)
         factory = fakeFactory(m_log, "C:\\Tools\\msinfo32.exe");
-    frmAbout *dialog = frmAbout::showAbout(m_dialog, *m_form1, std::move(factory));
+    AboutDialog *dialog = AboutDialog::showOrRaise(m_dialog, *m_mainWindow, std::move(factory));
     if (!QTest::qWaitForWindowActive(dialog))
         qWarning("the About dialog did not become active");
     return dialog;
 }
 
-void FrmAboutTest::loadSetsTexts()
+void AboutDialogTest::loadSetsTexts()
 {
-    frmAbout *dialog = openDialog();
+    AboutDialog *dialog = openDialog();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Corvane Button Editorのﾊﾞｰｼﾞｮﾝ情報"));
-    QCOMPARE(child<QLabel>(dialog, "lblTitle")->text(), kMainTitle);
-    QCOMPARE(child<QLabel>(dialog, "lblVersion")->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ 1.0.0"));
-    QCOMPARE(child<QLabel>(dialog, "lblDescription")->text(),
+    QCOMPARE(child<QLabel>(dialog, "titleLabel")->text(), kMainTitle);
+    QCOMPARE(child<QLabel>(dialog, "versionLabel")->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ 1.0.0"));
+    QCOMPARE(child<QLabel>(dialog, "descriptionLabel")->text(),
              QStringLiteral("これはコルヴェインに出てくる標準両角丸ボタンを作成するソフトです"));
-    QCOMPARE(child<QLabel>(dialog, "lblDisclaimer")->text(),
+    QCOMPARE(child<QLabel>(dialog, "disclaimerLabel")->text(),
              QStringLiteral("警告\r\nこのソフトは『ころもち』の作成です\r\n"
                             "https://koromochi.example.jp/\r\nkoromochi@example.jp"));
-    QCOMPARE(child<QPushButton>(dialog, "cmdOK")->text(), QStringLiteral("OK"));
-    QCOMPARE(child<QPushButton>(dialog, "cmdSysInfo")->text(), QStringLiteral("ｼｽﾃﾑ情報(&S)..."));
+    QCOMPARE(child<QPushButton>(dialog, "okButton")->text(), QStringLiteral("OK"));
+    QCOMPARE(child<QPushButton>(dialog, "systemInfoButton")->text(),
+             QStringLiteral("ｼｽﾃﾑ情報(&S)..."));
 }
 
-void FrmAboutTest::windowProperties()
+void AboutDialogTest::windowProperties()
 {
-    frmAbout *dialog = openDialog();
+    AboutDialog *dialog = openDialog();
     QCOMPARE(dialog->geometry(), QRect(156, 129, 233, 219));
     QCOMPARE(dialog->minimumSize(), QSize(233, 219));
     QCOMPARE(dialog->maximumSize(), QSize(233, 219));
@@ -279,30 +280,30 @@ void FrmAboutTest::windowProperties()
     QVERIFY(!dialog->windowHandle()->transientParent());
 }
 
-void FrmAboutTest::controls_data()
+void AboutDialogTest::controls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("blackText");
 
-    QTest::newRow("picIcon") << "picIcon" << QRect(8, 0, 36, 36) << false;
-    QTest::newRow("cmdOK") << "cmdOK" << QRect(8, 64, 52, 23) << false;
-    QTest::newRow("cmdSysInfo") << "cmdSysInfo" << QRect(8, 96, 52, 31) << false;
-    QTest::newRow("Line1(1)") << "Line1(1)" << QRect(-2, 147, 371, 1) << false;
-    QTest::newRow("lblDescription") << "lblDescription" << QRect(64, 59, 163, 78) << true;
-    QTest::newRow("lblTitle") << "lblTitle" << QRect(62, 8, 163, 16) << true;
-    QTest::newRow("Line1(0)") << "Line1(0)" << QRect(-1, 148, 370, 2) << false;
-    QTest::newRow("lblVersion") << "lblVersion" << QRect(62, 36, 163, 15) << false;
-    QTest::newRow("lblDisclaimer") << "lblDisclaimer" << QRect(9, 159, 220, 55) << true;
+    QTest::newRow("icon") << "icon" << QRect(8, 0, 36, 36) << false;
+    QTest::newRow("okButton") << "okButton" << QRect(8, 64, 52, 23) << false;
+    QTest::newRow("systemInfoButton") << "systemInfoButton" << QRect(8, 96, 52, 31) << false;
+    QTest::newRow("separatorShadow") << "separatorShadow" << QRect(-2, 147, 371, 1) << false;
+    QTest::newRow("descriptionLabel") << "descriptionLabel" << QRect(64, 59, 163, 78) << true;
+    QTest::newRow("titleLabel") << "titleLabel" << QRect(62, 8, 163, 16) << true;
+    QTest::newRow("separatorHighlight") << "separatorHighlight" << QRect(-1, 148, 370, 2) << false;
+    QTest::newRow("versionLabel") << "versionLabel" << QRect(62, 36, 163, 15) << false;
+    QTest::newRow("disclaimerLabel") << "disclaimerLabel" << QRect(9, 159, 220, 55) << true;
 }
 
-void FrmAboutTest::controls()
+void AboutDialogTest::controls()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(bool, blackText);
 
-    frmAbout *dialog = openDialog();
+    AboutDialog *dialog = openDialog();
     QWidget *widget = child(dialog, qPrintable(name));
     QVERIFY(widget);
     QCOMPARE(widget->geometry(), geometry);
@@ -343,7 +344,7 @@ QPalette desktopPalette(const QColor &window, const QColor &text)
 
 } // namespace
 
-void FrmAboutTest::blackCaptionsReadableOnAnyDesktop_data()
+void AboutDialogTest::blackCaptionsReadableOnAnyDesktop_data()
 {
     QTest::addColumn<QColor>("window");
     QTest::addColumn<QColor>("text");
@@ -357,7 +358,7 @@ void FrmAboutTest::blackCaptionsReadableOnAnyDesktop_data()
         << QColor(0x22, 0x20, 0x20) << QColor(Qt::white) << true << false;
 }
 
-void FrmAboutTest::blackCaptionsReadableOnAnyDesktop()
+void AboutDialogTest::blackCaptionsReadableOnAnyDesktop()
 {
     QFETCH(QColor, window);
     QFETCH(QColor, text);
@@ -367,7 +368,7 @@ void FrmAboutTest::blackCaptionsReadableOnAnyDesktop()
     const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
     if (!changedWhileOpen)
         QApplication::setPalette(desktopPalette(window, text));
-    frmAbout *dialog = openDialog();
+    AboutDialog *dialog = openDialog();
     if (changedWhileOpen)
         QApplication::setPalette(desktopPalette(window, text));
     QTRY_COMPARE(dialog->palette().color(QPalette::Window), window);
@@ -375,7 +376,7 @@ void FrmAboutTest::blackCaptionsReadableOnAnyDesktop()
     // What is drawn: each caption's most common colour is its background, its darkest its ink.
     const QImage drawn = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const qreal ratio = drawn.devicePixelRatio();
-    for (const char *name : {"lblTitle", "lblDescription", "lblDisclaimer"}) {
+    for (const char *name : {"titleLabel", "descriptionLabel", "disclaimerLabel"}) {
         const QRect area = child(dialog, name)->geometry();
         QHash<QRgb, int> counts;
         QRgb ink = qRgb(255, 255, 255);
@@ -401,17 +402,17 @@ void FrmAboutTest::blackCaptionsReadableOnAnyDesktop()
     }
 }
 
-void FrmAboutTest::stackingOrder()
+void AboutDialogTest::stackingOrder()
 {
-    frmAbout *dialog = openDialog();
+    AboutDialog *dialog = openDialog();
     QStringList backToFront;
     for (QObject *object : dialog->children()) {
         if (object->isWidgetType())
             backToFront << object->objectName();
     }
-    QCOMPARE(backToFront,
-             QStringList({"lblDisclaimer", "lblVersion", "Line1(0)", "lblTitle", "lblDescription",
-                          "Line1(1)", "cmdSysInfo", "cmdOK", "picIcon"}));
+    QCOMPARE(backToFront, QStringList({"disclaimerLabel", "versionLabel", "separatorHighlight",
+                                       "titleLabel", "descriptionLabel", "separatorShadow",
+                                       "systemInfoButton", "okButton", "icon"}));
 
     // The separator looks etched: grey above white, both across the whole width.
     const QImage image = dialog->grab().toImage();
@@ -421,11 +422,11 @@ void FrmAboutTest::stackingOrder()
     }
 }
 
-void FrmAboutTest::captionsWrapAndCut()
+void AboutDialogTest::captionsWrapAndCut()
 {
-    frmAbout *dialog = openDialog();
-    auto *disclaimer = child<QLabel>(dialog, "lblDisclaimer");
-    auto *description = child<QLabel>(dialog, "lblDescription");
+    AboutDialog *dialog = openDialog();
+    auto *disclaimer = child<QLabel>(dialog, "disclaimerLabel");
+    auto *description = child<QLabel>(dialog, "descriptionLabel");
 
     // Carriage return and line feed start a new line; the address lines stay whole.
     QCOMPARE(textLineCount(disclaimer->grab().toImage()), 4);
@@ -435,7 +436,7 @@ void FrmAboutTest::captionsWrapAndCut()
     QVERIFY(hasDarkPixels(descriptionImage, QRect(0, 0, descriptionImage.width(), 8)));
 
     // The launcher's caption is wider than its button and goes onto a second line, whole.
-    auto *sysInfo = child(dialog, "cmdSysInfo");
+    auto *sysInfo = child(dialog, "systemInfoButton");
     QCOMPARE(textLineCount(sysInfo->grab().toImage().copy(sysInfo->rect().adjusted(2, 2, -2, -2))),
              2);
 
@@ -449,21 +450,21 @@ void FrmAboutTest::captionsWrapAndCut()
         image, QRect(before.left(), before.bottom() + 1, before.width(), 146 - before.bottom())));
 }
 
-void FrmAboutTest::focusAndTabOrder()
+void AboutDialogTest::focusAndTabOrder()
 {
-    frmAbout *dialog = openDialog();
-    QCOMPARE(QApplication::focusWidget(), child(dialog, "cmdOK"));
-    for (const char *next : {"picIcon", "cmdSysInfo", "cmdOK"}) {
+    AboutDialog *dialog = openDialog();
+    QCOMPARE(QApplication::focusWidget(), child(dialog, "okButton"));
+    for (const char *next : {"icon", "systemInfoButton", "okButton"}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(next));
     }
-    for (const char *previous : {"cmdSysInfo", "picIcon", "cmdOK"}) {
+    for (const char *previous : {"systemInfoButton", "icon", "okButton"}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(previous));
     }
 }
 
-void FrmAboutTest::keyboard_data()
+void AboutDialogTest::keyboard_data()
 {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
@@ -472,20 +473,23 @@ void FrmAboutTest::keyboard_data()
     QTest::addColumn<int>("launches");
 
     const int none = Qt::NoModifier;
-    QTest::newRow("Return on OK") << "cmdOK" << int(Qt::Key_Return) << none << true << 0;
+    QTest::newRow("Return on OK") << "okButton" << int(Qt::Key_Return) << none << true << 0;
     QTest::newRow("keypad Enter on OK")
-        << "cmdOK" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << 0;
-    QTest::newRow("Return on the icon") << "picIcon" << int(Qt::Key_Return) << none << true << 0;
-    QTest::newRow("Return on sysinfo") << "cmdSysInfo" << int(Qt::Key_Return) << none << false << 1;
-    QTest::newRow("Escape on OK") << "cmdOK" << int(Qt::Key_Escape) << none << true << 0;
-    QTest::newRow("Escape on sysinfo") << "cmdSysInfo" << int(Qt::Key_Escape) << none << true << 0;
-    QTest::newRow("Escape on the icon") << "picIcon" << int(Qt::Key_Escape) << none << true << 0;
-    QTest::newRow("Alt+S on OK") << "cmdOK" << int(Qt::Key_S) << int(Qt::AltModifier) << false << 1;
+        << "okButton" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << 0;
+    QTest::newRow("Return on the icon") << "icon" << int(Qt::Key_Return) << none << true << 0;
+    QTest::newRow("Return on sysinfo")
+        << "systemInfoButton" << int(Qt::Key_Return) << none << false << 1;
+    QTest::newRow("Escape on OK") << "okButton" << int(Qt::Key_Escape) << none << true << 0;
+    QTest::newRow("Escape on sysinfo")
+        << "systemInfoButton" << int(Qt::Key_Escape) << none << true << 0;
+    QTest::newRow("Escape on the icon") << "icon" << int(Qt::Key_Escape) << none << true << 0;
+    QTest::newRow("Alt+S on OK") << "okButton" << int(Qt::Key_S) << int(Qt::AltModifier) << false
+                                 << 1;
     QTest::newRow("Alt+S on the icon")
-        << "picIcon" << int(Qt::Key_S) << int(Qt::AltModifier) << false << 1;
+        << "icon" << int(Qt::Key_S) << int(Qt::AltModifier) << false << 1;
 }
 
-void FrmAboutTest::keyboard()
+void AboutDialogTest::keyboard()
 {
     QFETCH(QString, focus);
     QFETCH(int, key);
@@ -493,7 +497,7 @@ void FrmAboutTest::keyboard()
     QFETCH(bool, closes);
     QFETCH(int, launches);
 
-    frmAbout *dialog = openDialog();
+    AboutDialog *dialog = openDialog();
     QWidget *target = child(dialog, qPrintable(focus));
     target->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), target);
@@ -509,28 +513,28 @@ void FrmAboutTest::keyboard()
     QCOMPARE(m_log.clicks, launches);
 }
 
-void FrmAboutTest::secondShowingRaisesTheSameDialog()
+void AboutDialogTest::secondShowingRaisesTheSameDialog()
 {
-    frmAbout *first = openDialog();
-    auto *sysInfo = child(first, "cmdSysInfo");
+    AboutDialog *first = openDialog();
+    auto *sysInfo = child(first, "systemInfoButton");
     sysInfo->setFocus(Qt::TabFocusReason);
-    m_form1->show();
-    m_form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form1.get()));
+    m_mainWindow->show();
+    m_mainWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_mainWindow.get()));
 
     // The dialog does not load again, so a changed main window title does not reach it.
-    m_form1->setWindowTitle(QStringLiteral("Changed"));
-    frmAbout *second = openDialog();
+    m_mainWindow->setWindowTitle(QStringLiteral("Changed"));
+    AboutDialog *second = openDialog();
     QCOMPARE(second, first);
     QCOMPARE(second->windowTitle(), QStringLiteral("Corvane Button Editorのﾊﾞｰｼﾞｮﾝ情報"));
-    QCOMPARE(child<QLabel>(second, "lblTitle")->text(), kMainTitle);
+    QCOMPARE(child<QLabel>(second, "titleLabel")->text(), kMainTitle);
     QCOMPARE(second->focusWidget(), sysInfo);
     QCOMPARE(QApplication::activeWindow(), second);
 
-    QCOMPARE(aboutDialogs(), QList<frmAbout *>{first});
+    QCOMPARE(aboutDialogs(), QList<AboutDialog *>{first});
 }
 
-void FrmAboutTest::closingUnloadsAndNextShowingLoadsAgain_data()
+void AboutDialogTest::closingUnloadsAndNextShowingLoadsAgain_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("OK") << "OK";
@@ -538,14 +542,14 @@ void FrmAboutTest::closingUnloadsAndNextShowingLoadsAgain_data()
     QTest::newRow("close box") << "close box";
 }
 
-void FrmAboutTest::closingUnloadsAndNextShowingLoadsAgain()
+void AboutDialogTest::closingUnloadsAndNextShowingLoadsAgain()
 {
     QFETCH(QString, how);
 
-    frmAbout *dialog = openDialog();
-    QPointer<QWidget> control = child(dialog, "lblTitle");
+    AboutDialog *dialog = openDialog();
+    QPointer<QWidget> control = child(dialog, "titleLabel");
     if (how == u"OK")
-        QTest::mouseClick(child(dialog, "cmdOK"), Qt::LeftButton);
+        QTest::mouseClick(child(dialog, "okButton"), Qt::LeftButton);
     else if (how == u"Escape")
         QTest::keyClick(dialog, Qt::Key_Escape);
     else
@@ -554,32 +558,32 @@ void FrmAboutTest::closingUnloadsAndNextShowingLoadsAgain()
     QTRY_VERIFY(m_dialog.isNull());
     QVERIFY(control.isNull());
 
-    m_form1->setWindowTitle(QStringLiteral("<b>Renamed</b>"));
-    frmAbout *again = openDialog();
+    m_mainWindow->setWindowTitle(QStringLiteral("<b>Renamed</b>"));
+    AboutDialog *again = openDialog();
     QVERIFY(again->isVisible());
     QCOMPARE(again->windowTitle(), QStringLiteral("<b>Renamed</b>のﾊﾞｰｼﾞｮﾝ情報"));
-    QCOMPARE(child<QLabel>(again, "lblTitle")->text(), QStringLiteral("<b>Renamed</b>"));
-    QCOMPARE(child<QLabel>(again, "lblTitle")->textFormat(), Qt::PlainText);
-    QCOMPARE(QApplication::focusWidget(), child(again, "cmdOK"));
+    QCOMPARE(child<QLabel>(again, "titleLabel")->text(), QStringLiteral("<b>Renamed</b>"));
+    QCOMPARE(child<QLabel>(again, "titleLabel")->textFormat(), Qt::PlainText);
+    QCOMPARE(QApplication::focusWidget(), child(again, "okButton"));
 }
 
-void FrmAboutTest::showingBeforeTheClosedDialogIsDeletedLoadsAgain()
+void AboutDialogTest::showingBeforeTheClosedDialogIsDeletedLoadsAgain()
 {
     // A click can reach バージョン while the closed dialog still waits for its deletion.
-    QPointer<frmAbout> closed = openDialog();
+    QPointer<AboutDialog> closed = openDialog();
     QVERIFY(closed->close());
     QVERIFY(!closed.isNull());
 
-    frmAbout *again = frmAbout::showAbout(m_dialog, *m_form1, fakeFactory(m_log, ""));
+    AboutDialog *again = AboutDialog::showOrRaise(m_dialog, *m_mainWindow, fakeFactory(m_log, ""));
     QVERIFY(again != closed.data());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(closed.isNull());
     QCOMPARE(m_dialog.data(), again);
     QVERIFY(again->isVisible());
-    QCOMPARE(child<QLabel>(again, "lblTitle")->text(), kMainTitle);
+    QCOMPARE(child<QLabel>(again, "titleLabel")->text(), kMainTitle);
 }
 
-void FrmAboutTest::launcher_data()
+void AboutDialogTest::launcher_data()
 {
     QTest::addColumn<QString>("toolPath");
     QTest::addColumn<int>("messages");
@@ -588,17 +592,17 @@ void FrmAboutTest::launcher_data()
     QTest::newRow("tool unavailable") << "" << 1;
 }
 
-void FrmAboutTest::launcher()
+void AboutDialogTest::launcher()
 {
     QFETCH(QString, toolPath);
     QFETCH(int, messages);
 
-    auto *dialog = new RecordingAbout(*m_form1, fakeFactory(m_log, toolPath.toStdString()));
+    auto *dialog = new RecordingAbout(*m_mainWindow, fakeFactory(m_log, toolPath.toStdString()));
     m_dialog = dialog;
     dialog->show();
     QVERIFY(QTest::qWaitForWindowActive(dialog));
 
-    QTest::mouseClick(child(dialog, "cmdSysInfo"), Qt::LeftButton);
+    QTest::mouseClick(child(dialog, "systemInfoButton"), Qt::LeftButton);
     QCOMPARE(m_log.clicks, 1);
     QCOMPARE(int(dialog->boxes.size()), messages);
     if (messages == 0) {
@@ -617,13 +621,13 @@ void FrmAboutTest::launcher()
     QVERIFY(!m_dialog.isNull());
 
     // Every click reads afresh and does the same again.
-    QTest::mouseClick(child(dialog, "cmdSysInfo"), Qt::LeftButton);
+    QTest::mouseClick(child(dialog, "systemInfoButton"), Qt::LeftButton);
     QCOMPARE(m_log.clicks, 2);
     QCOMPARE(int(dialog->boxes.size()), 2 * messages);
     QCOMPARE(int(m_log.started.size()), 2 * (1 - messages));
 }
 
-void FrmAboutTest::hostLauncherReportsThroughTheDialog()
+void AboutDialogTest::hostLauncherReportsThroughTheDialog()
 {
     // No system information tool on this search path: the real platform layer reports it in
     // the dialog's message box.
@@ -633,60 +637,60 @@ void FrmAboutTest::hostLauncherReportsThroughTheDialog()
     qputenv("PATH", emptyDir.path().toLocal8Bit());
     auto restorePath = qScopeGuard([&] { qputenv("PATH", savedPath); });
 
-    auto *dialog = new RecordingAbout(*m_form1);
+    auto *dialog = new RecordingAbout(*m_mainWindow);
     m_dialog = dialog;
     dialog->show();
-    QTest::mouseClick(child(dialog, "cmdSysInfo"), Qt::LeftButton);
+    QTest::mouseClick(child(dialog, "systemInfoButton"), Qt::LeftButton);
     QCOMPARE(int(dialog->boxes.size()), 1);
     QCOMPARE(dialog->boxes.front().text, kUnavailable);
     QVERIFY(dialog->isVisible());
 }
 
-void FrmAboutTest::menuItemShowsTheOneDialog()
+void AboutDialogTest::menuItemShowsTheOneDialog()
 {
-    Form1 form1;
-    form1.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form1));
-    QAction *ver = form1.findChild<QAction *>(QStringLiteral("ver"));
-    QVERIFY(ver);
+    MainWindow mainWindow;
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    QAction *about = mainWindow.findChild<QAction *>(QStringLiteral("aboutAction"));
+    QVERIFY(about);
 
-    ver->trigger();
-    const QList<frmAbout *> first = aboutDialogs();
+    about->trigger();
+    const QList<AboutDialog *> first = aboutDialogs();
     QCOMPARE(first.size(), 1);
     QCOMPARE(first.front()->windowTitle(), QStringLiteral("Corvane Button Editorのﾊﾞｰｼﾞｮﾝ情報"));
     QVERIFY(!first.front()->parentWidget());
     QVERIFY(QTest::qWaitForWindowActive(first.front()));
 
-    ver->trigger();
+    about->trigger();
     QCOMPARE(aboutDialogs(), first);
 
-    QPointer<frmAbout> closed = first.front();
+    QPointer<AboutDialog> closed = first.front();
     closed->close();
     QTRY_VERIFY(closed.isNull());
-    ver->trigger();
+    about->trigger();
     QCOMPARE(aboutDialogs().size(), 1);
     delete aboutDialogs().front();
 }
 
-void FrmAboutTest::programOutlivesTheMainWindowWhileTheDialogIsOpen()
+void AboutDialogTest::programOutlivesTheMainWindowWhileTheDialogIsOpen()
 {
     // Runs the real event loop, which quits by itself once no window of the program is left.
     QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
-    Form1 form1;
-    form1.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form1));
-    form1.findChild<QAction *>(QStringLiteral("ver"))->trigger();
+    MainWindow mainWindow;
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    mainWindow.findChild<QAction *>(QStringLiteral("aboutAction"))->trigger();
     QCOMPARE(aboutDialogs().size(), 1);
-    QPointer<frmAbout> dialog = aboutDialogs().front();
+    QPointer<AboutDialog> dialog = aboutDialogs().front();
 
     bool dialogOpenAfterMainClosed = false;
     qsizetype signalsAfterMainClosed = -1;
     QObject steps; // cancels the pending steps if the loop ends early
     QTimer::singleShot(0, &steps, [&] {
         // As the close box does it.
-        form1.windowHandle()->close();
+        mainWindow.windowHandle()->close();
         QTimer::singleShot(50, &steps, [&] {
-            dialogOpenAfterMainClosed = dialog && dialog->isVisible() && !form1.isVisible();
+            dialogOpenAfterMainClosed = dialog && dialog->isVisible() && !mainWindow.isVisible();
             signalsAfterMainClosed = lastWindowClosed.size();
             if (dialog)
                 dialog->close();
@@ -701,5 +705,5 @@ void FrmAboutTest::programOutlivesTheMainWindowWhileTheDialogIsOpen()
     QCOMPARE(lastWindowClosed.size(), 1);
 }
 
-QTEST_MAIN(FrmAboutTest)
-#include "tst_frmabout.moc"
+QTEST_MAIN(AboutDialogTest)
+#include "tst_aboutdialog.moc"

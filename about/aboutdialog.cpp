@@ -1,4 +1,4 @@
-#include "frmabout.h"
+#include "aboutdialog.h"
 
 #include "corvane_version.h"
 #include "multilinebutton.h"
@@ -22,17 +22,17 @@ namespace {
 // The dialog's layout in pixels at 96 dots per inch; the client area stands at a fixed place
 // on the screen.
 constexpr QRect kClientArea{156, 129, 233, 219};
-constexpr QRect kPicIconRect{8, 0, 36, 36};
-constexpr QRect kCmdOKRect{8, 64, 52, 23};
-constexpr QRect kCmdSysInfoRect{8, 96, 52, 31};
-constexpr QRect kLblDescriptionRect{64, 59, 163, 78};
-constexpr QRect kLblTitleRect{62, 8, 163, 16};
-constexpr QRect kLblVersionRect{62, 36, 163, 15};
-constexpr QRect kLblDisclaimerRect{9, 159, 220, 55};
+constexpr QRect kIconRect{8, 0, 36, 36};
+constexpr QRect kOkButtonRect{8, 64, 52, 23};
+constexpr QRect kSystemInfoButtonRect{8, 96, 52, 31};
+constexpr QRect kDescriptionLabelRect{64, 59, 163, 78};
+constexpr QRect kTitleLabelRect{62, 8, 163, 16};
+constexpr QRect kVersionLabelRect{62, 36, 163, 15};
+constexpr QRect kDisclaimerLabelRect{9, 159, 220, 55};
 // The etched separator starts just left of the client area and runs past its right edge
 // (to x = 368), so that it touches both edges.
-constexpr QRect kLine1Grey{-2, 147, 371, 1};
-constexpr QRect kLine1White{-1, 148, 370, 2};
+constexpr QRect kSeparatorShadowRect{-2, 147, 371, 1};
+constexpr QRect kSeparatorHighlightRect{-1, 148, 370, 2};
 constexpr QSize kIconSize{32, 32};
 
 const QString kDescription =
@@ -105,7 +105,7 @@ QString versionLine()
 
 } // namespace
 
-frmAbout::frmAbout(const QWidget &form1, PlatformFactory platformFactory)
+AboutDialog::AboutDialog(const QWidget &mainWindow, PlatformFactory platformFactory)
     : m_platformFactory(std::move(platformFactory))
 {
     if (!m_platformFactory) {
@@ -115,11 +115,11 @@ frmAbout::frmAbout(const QWidget &form1, PlatformFactory platformFactory)
         };
     }
     createControls();
-    Form_Load(form1);
+    loadCaptions(mainWindow);
 }
 
-frmAbout *frmAbout::showAbout(QPointer<frmAbout> &dialog, const QWidget &form1,
-                              PlatformFactory platformFactory)
+AboutDialog *AboutDialog::showOrRaise(QPointer<AboutDialog> &dialog, const QWidget &mainWindow,
+                                      PlatformFactory platformFactory)
 {
     // Closing deletes the dialog, which clears the pointer: the next showing loads it again.
     // A dialog that is hidden has been closed and only waits for its deletion; showing it
@@ -127,14 +127,14 @@ frmAbout *frmAbout::showAbout(QPointer<frmAbout> &dialog, const QWidget &form1,
     if (dialog && !dialog->isVisible())
         dialog.clear();
     if (!dialog)
-        dialog = new frmAbout(form1, std::move(platformFactory));
+        dialog = new AboutDialog(mainWindow, std::move(platformFactory));
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
     return dialog;
 }
 
-std::unique_ptr<QMessageBox> frmAbout::makeMessageBox(const QString &text, QWidget *parent)
+std::unique_ptr<QMessageBox> AboutDialog::makeMessageBox(const QString &text, QWidget *parent)
 {
     auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon,
                                              QGuiApplication::applicationDisplayName(), text,
@@ -143,9 +143,9 @@ std::unique_ptr<QMessageBox> frmAbout::makeMessageBox(const QString &text, QWidg
     return box;
 }
 
-void frmAbout::createControls()
+void AboutDialog::createControls()
 {
-    setObjectName(QStringLiteral("frmAbout"));
+    setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
     // A tool window is what keeps the dialog out of the taskbar on Windows and, by its window
     // type, on X11 desktops; only the close box is offered.
@@ -159,58 +159,60 @@ void frmAbout::createControls()
     setGeometry(kClientArea);
 
     // Created from the back of the stacking order to the front.
-    lblDisclaimer =
-        makeLabel(this, "lblDisclaimer", QStringLiteral("警告: ..."), kLblDisclaimerRect, true);
-    lblVersion = makeLabel(this, "lblVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), kLblVersionRect, false);
-    makeLine(this, "Line1(0)", QColor(255, 255, 255), kLine1White);
-    lblTitle = makeLabel(this, "lblTitle", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), kLblTitleRect, true);
-    lblDescription = makeLabel(this, "lblDescription", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"),
-                               kLblDescriptionRect, true);
-    makeLine(this, "Line1(1)", QColor(128, 128, 128), kLine1Grey);
+    m_disclaimerLabel =
+        makeLabel(this, "disclaimerLabel", QStringLiteral("警告: ..."), kDisclaimerLabelRect, true);
+    m_versionLabel =
+        makeLabel(this, "versionLabel", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), kVersionLabelRect, false);
+    makeLine(this, "separatorHighlight", QColor(255, 255, 255), kSeparatorHighlightRect);
+    m_titleLabel =
+        makeLabel(this, "titleLabel", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), kTitleLabelRect, true);
+    m_descriptionLabel = makeLabel(this, "descriptionLabel", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"),
+                                   kDescriptionLabelRect, true);
+    makeLine(this, "separatorShadow", QColor(128, 128, 128), kSeparatorShadowRect);
 
-    cmdSysInfo = new MultiLineButton(QStringLiteral("ｼｽﾃﾑ情報(&S)..."), this);
-    cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    cmdSysInfo->setGeometry(kCmdSysInfoRect);
+    m_systemInfoButton = new MultiLineButton(QStringLiteral("ｼｽﾃﾑ情報(&S)..."), this);
+    m_systemInfoButton->setObjectName(QStringLiteral("systemInfoButton"));
+    m_systemInfoButton->setGeometry(kSystemInfoButtonRect);
 
-    cmdOK = new MultiLineButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(kCmdOKRect);
-    cmdOK->setDefault(true);
+    m_okButton = new MultiLineButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_okButton->setGeometry(kOkButtonRect);
+    m_okButton->setDefault(true);
 
-    picIcon = new QLabel(this);
-    picIcon->setObjectName(QStringLiteral("picIcon"));
-    picIcon->setGeometry(kPicIconRect);
-    picIcon->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    picIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    picIcon->setPixmap(QIcon(programIconPath()).pixmap(kIconSize));
-    picIcon->setFocusPolicy(Qt::TabFocus);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("icon"));
+    m_icon->setGeometry(kIconRect);
+    m_icon->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    m_icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_icon->setPixmap(QIcon(programIconPath()).pixmap(kIconSize));
+    m_icon->setFocusPolicy(Qt::TabFocus);
 
-    setTabOrder(cmdOK, picIcon);
-    setTabOrder(picIcon, cmdSysInfo);
-    cmdOK->setFocus();
+    setTabOrder(m_okButton, m_icon);
+    setTabOrder(m_icon, m_systemInfoButton);
+    m_okButton->setFocus();
 
-    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
-    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
+    connect(m_okButton, &QPushButton::clicked, this, &AboutDialog::close);
+    connect(m_systemInfoButton, &QPushButton::clicked, this, &AboutDialog::showSystemInformation);
     keepBlackCaptionsReadable();
 }
 
-void frmAbout::Form_Load(const QWidget &form1)
+void AboutDialog::loadCaptions(const QWidget &mainWindow)
 {
-    setWindowTitle(form1.windowTitle() + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
-    lblVersion->setText(versionLine());
-    lblTitle->setText(form1.windowTitle());
-    lblDescription->setText(kDescription);
-    lblDisclaimer->setText(kWarning + kLineBreak + kAuthorship + kLineBreak + kHomePage +
-                           kLineBreak + kEmail);
+    setWindowTitle(mainWindow.windowTitle() + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
+    m_versionLabel->setText(versionLine());
+    m_titleLabel->setText(mainWindow.windowTitle());
+    m_descriptionLabel->setText(kDescription);
+    m_disclaimerLabel->setText(kWarning + kLineBreak + kAuthorship + kLineBreak + kHomePage +
+                               kLineBreak + kEmail);
 }
 
 // Black captions stand on the dialog's own background where they can be read there; on a
 // dark desktop's they get the light face they were designed on, since black must stay.
-void frmAbout::keepBlackCaptionsReadable()
+void AboutDialog::keepBlackCaptionsReadable()
 {
     const QColor background = palette().color(QPalette::Window);
     const bool readable = contrastRatio(QColor(0, 0, 0), background) >= kReadableContrast;
-    for (QLabel *label : {lblTitle, lblDescription, lblDisclaimer}) {
+    for (QLabel *label : {m_titleLabel, m_descriptionLabel, m_disclaimerLabel}) {
         QPalette own = label->palette();
         own.setColor(QPalette::Window, readable ? background : kDialogFace);
         label->setPalette(own);
@@ -218,34 +220,29 @@ void frmAbout::keepBlackCaptionsReadable()
     }
 }
 
-void frmAbout::changeEvent(QEvent *event)
+void AboutDialog::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && lblTitle)
+    if (event->type() == QEvent::PaletteChange && m_titleLabel)
         keepBlackCaptionsReadable();
 }
 
-void frmAbout::keyPressEvent(QKeyEvent *event)
+void AboutDialog::keyPressEvent(QKeyEvent *event)
 {
     // Escape presses OK, which unloads the dialog like every other way of closing it.
     if (event->matches(QKeySequence::Cancel)) {
-        cmdOK->click();
+        m_okButton->click();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
-void frmAbout::execMessageBox(QMessageBox &box)
+void AboutDialog::execMessageBox(QMessageBox &box)
 {
     box.exec();
 }
 
-void frmAbout::cmdOK_Click()
-{
-    close();
-}
-
-void frmAbout::cmdSysInfo_Click()
+void AboutDialog::showSystemInformation()
 {
     const std::unique_ptr<HostPlatform> host =
         m_platformFactory([this](const std::string &message) {
@@ -253,7 +250,7 @@ void frmAbout::cmdSysInfo_Click()
                 makeMessageBox(QString::fromStdString(message), this);
             execMessageBox(*box);
         });
-    StartSysInfo(host->platform());
+    startSystemInformation(host->platform());
 }
 
 } // namespace corvane

@@ -1,4 +1,4 @@
-#include "commondialog.h"
+#include "savedialog.h"
 
 #include <QFileDialog>
 #include <QSettings>
@@ -83,12 +83,12 @@ private:
 
 } // namespace
 
-CommonDialog::CommonDialog()
+SaveDialog::SaveDialog()
 {
     keepNoSettings();
 }
 
-QStringList CommonDialog::nameFilters() const
+QStringList SaveDialog::nameFilters() const
 {
     QStringList result;
     const QStringList parts = m_filter.split(u'|');
@@ -102,7 +102,7 @@ QStringList CommonDialog::nameFilters() const
     return result;
 }
 
-void CommonDialog::configureSaveDialog(QFileDialog &dialog) const
+void SaveDialog::configureSaveDialog(QFileDialog &dialog) const
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -117,7 +117,7 @@ void CommonDialog::configureSaveDialog(QFileDialog &dialog) const
         m_extension(dialog);
 }
 
-std::optional<QString> CommonDialog::runSaveDialog(QWidget *owner) const
+std::optional<QString> SaveDialog::runSaveDialog(QWidget *owner) const
 {
 #ifdef Q_OS_WIN
     const RegistrySettingsAside aside; // outlives the dialog, which writes when it goes
@@ -131,7 +131,7 @@ std::optional<QString> CommonDialog::runSaveDialog(QWidget *owner) const
     return dialog.selectedFiles().constFirst();
 }
 
-bool CommonDialog::showSave(QWidget *owner)
+bool SaveDialog::showSave(QWidget *owner)
 {
     const std::optional<QString> chosen =
         m_chooser ? m_chooser(owner, m_fileName, nameFilters()) : runSaveDialog(owner);

@@ -1,6 +1,6 @@
 #include "composer.h"
 #include "imageformat.h"
-#include "testform1.h"
+#include "testmainwindow.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,7 +14,7 @@
 using namespace corvane;
 
 // What 出力 and 印刷 do with the button image: the file, the dialog's state, the failures.
-class Form1OutputTest : public QObject {
+class MainWindowOutputTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -34,43 +34,43 @@ private:
     template <class T> T *control(const char *name) { return m_form->control<T>(name); }
     void click(const char *name) { m_form->click(name); }
 
-    std::unique_ptr<TestForm1> m_form;
+    std::unique_ptr<TestMainWindow> m_form;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void Form1OutputTest::initTestCase()
+void MainWindowOutputTest::initTestCase()
 {
     // No print server to reach, so printing fails the same way wherever the tests run and
     // never sends a page anywhere.
     qputenv("CUPS_SERVER", QFile::encodeName(QDir::tempPath() + "/corvane-no-cups.sock"));
 }
 
-void Form1OutputTest::init()
+void MainWindowOutputTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_form = std::make_unique<TestForm1>();
+    m_form = std::make_unique<TestMainWindow>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
-void Form1OutputTest::cleanup()
+void MainWindowOutputTest::cleanup()
 {
     m_form.reset();
     m_dir.reset();
 }
 
-void Form1OutputTest::exportWritesTheImageLastComposed()
+void MainWindowOutputTest::exportWritesTheImageLastComposed()
 {
     const QImage composed = m_form->buttonImage();
-    click("Option1_3");
-    control<QLineEdit>("Text1")->setText(QStringLiteral("Q"));
+    click("templateButton3");
+    control<QLineEdit>("textEdit")->setText(QStringLiteral("Q"));
 
     const QString path = m_dir->filePath(QStringLiteral("button.bmp"));
     m_form->answers << path;
-    click("Command2");
+    click("saveButton");
 
-    QCOMPARE(m_form->commonDialog1().filter(), QStringLiteral("ビットマップ (*.BMP)|*.bmp|"));
+    QCOMPARE(m_form->saveDialog().filter(), QStringLiteral("ビットマップ (*.BMP)|*.bmp|"));
     QCOMPARE(m_form->dialogOwners, QList<QWidget *>{m_form.get()});
     QVERIFY(m_form->messages.isEmpty());
     const QByteArray bytes = readAll(path);
@@ -79,17 +79,17 @@ void Form1OutputTest::exportWritesTheImageLastComposed()
     QCOMPARE(rgb32(QImage::fromData(bytes, "BMP")), rgb32(composed));
     // Exporting touches neither the preview nor the choices.
     QCOMPARE(m_form->buttonImage(), composed);
-    QVERIFY(control<QRadioButton>("Option1_3")->isChecked());
-    QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("Q"));
+    QVERIFY(control<QRadioButton>("templateButton3")->isChecked());
+    QCOMPARE(control<QLineEdit>("textEdit")->text(), QStringLiteral("Q"));
 
     // A second export with no composition between gives the same file.
     const QString second = m_dir->filePath(QStringLiteral("second.bmp"));
     m_form->answers << second;
-    click("Command2");
+    click("saveButton");
     QCOMPARE(readAll(second), bytes);
 }
 
-void Form1OutputTest::exportUsesTheNameAsGiven_data()
+void MainWindowOutputTest::exportUsesTheNameAsGiven_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("existing"); // empty: no file of that name yet
@@ -100,7 +100,7 @@ void Form1OutputTest::exportUsesTheNameAsGiven_data()
     QTest::newRow("existing file replaced") << "old.bmp" << QByteArray(10000, 'x');
 }
 
-void Form1OutputTest::exportUsesTheNameAsGiven()
+void MainWindowOutputTest::exportUsesTheNameAsGiven()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, existing);
@@ -109,52 +109,52 @@ void Form1OutputTest::exportUsesTheNameAsGiven()
     if (!existing.isEmpty())
         QVERIFY(writeAll(path, existing));
     m_form->answers << path;
-    click("Command2");
+    click("saveButton");
 
     QVERIFY(m_form->messages.isEmpty());
     QCOMPARE(readAll(path), encodeImage(m_form->buttonImage(), ImageFormat::Bmp));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
-void Form1OutputTest::dialogStartsFromThePathChosenLast()
+void MainWindowOutputTest::dialogStartsFromThePathChosenLast()
 {
     const QString first = m_dir->filePath(QStringLiteral("first.bmp"));
     const QString second = m_dir->filePath(QStringLiteral("second.bmp"));
     m_form->answers << first << std::nullopt << second;
     for (int i = 0; i < 4; ++i)
-        click("Command2");
+        click("saveButton");
 
     QCOMPARE(m_form->initialPaths, (QStringList{QString(), first, first, second}));
-    QCOMPARE(m_form->commonDialog1().fileName(), second);
+    QCOMPARE(m_form->saveDialog().fileName(), second);
     // Every showing offers the one file type.
     for (const QStringList &filters : std::as_const(m_form->shownFilters))
-        QCOMPARE(filters, m_form->commonDialog1().nameFilters());
+        QCOMPARE(filters, m_form->saveDialog().nameFilters());
 }
 
-void Form1OutputTest::cancelledDialogWritesNothing()
+void MainWindowOutputTest::cancelledDialogWritesNothing()
 {
     // Cancelled before any file was chosen: no write to an empty name, no message.
-    click("Command2");
+    click("saveButton");
     QVERIFY(m_form->messages.isEmpty());
-    QVERIFY(m_form->commonDialog1().fileName().isEmpty());
+    QVERIFY(m_form->saveDialog().fileName().isEmpty());
 
     const QString path = m_dir->filePath(QStringLiteral("kept.bmp"));
     m_form->answers << path;
-    click("Command2");
+    click("saveButton");
     const QByteArray written = readAll(path);
     QVERIFY(!written.isEmpty());
 
     // Cancelled after a file was chosen: that file is not written again.
-    click("Option1_0");
-    click("Command1");
-    click("Command2");
+    click("templateButton0");
+    click("refreshButton");
+    click("saveButton");
     QCOMPARE(readAll(path), written);
-    QCOMPARE(m_form->commonDialog1().fileName(), path);
+    QCOMPARE(m_form->saveDialog().fileName(), path);
     QVERIFY(m_form->messages.isEmpty());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.bmp"});
 }
 
-void Form1OutputTest::failedExportTellsOnceAndKeepsFiles_data()
+void MainWindowOutputTest::failedExportTellsOnceAndKeepsFiles_data()
 {
     QTest::addColumn<QString>("setup"); // what the temporary folder holds
     QTest::addColumn<QString>("name");  // the chosen name inside it
@@ -174,7 +174,7 @@ void Form1OutputTest::failedExportTellsOnceAndKeepsFiles_data()
                                       << "locked/button.bmp";
 }
 
-void Form1OutputTest::failedExportTellsOnceAndKeepsFiles()
+void MainWindowOutputTest::failedExportTellsOnceAndKeepsFiles()
 {
     QFETCH(QString, setup);
     QFETCH(QString, name);
@@ -207,7 +207,7 @@ void Form1OutputTest::failedExportTellsOnceAndKeepsFiles()
 
     const QString path = dir.filePath(name);
     m_form->answers << path;
-    click("Command2");
+    click("saveButton");
 
     QCOMPARE(m_form->messages.size(), 1);
     QVERIFY2(m_form->messages.first().contains(QDir::toNativeSeparators(path)),
@@ -219,7 +219,7 @@ void Form1OutputTest::failedExportTellsOnceAndKeepsFiles()
     // The program goes on: the next export works.
     const QString good = dir.filePath(QStringLiteral("good.bmp"));
     m_form->answers << good;
-    click("Command2");
+    click("saveButton");
     QCOMPARE(m_form->messages.size(), 1);
     QCOMPARE(readAll(good), encodeImage(m_form->buttonImage(), ImageFormat::Bmp));
 
@@ -228,15 +228,15 @@ void Form1OutputTest::failedExportTellsOnceAndKeepsFiles()
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-void Form1OutputTest::failedPrintTellsOnce()
+void MainWindowOutputTest::failedPrintTellsOnce()
 {
     const QImage before = m_form->buttonImage();
-    click("Command5");
+    click("printButton");
     // The print service is down, not the printer missing.
     QCOMPARE(m_form->messages,
              QStringList{QStringLiteral("印刷できませんでした。\n印刷サービスに接続できません。")});
     QCOMPARE(m_form->buttonImage(), before);
 }
 
-QTEST_MAIN(Form1OutputTest)
-#include "tst_form1_output.moc"
+QTEST_MAIN(MainWindowOutputTest)
+#include "tst_mainwindow_output.moc"

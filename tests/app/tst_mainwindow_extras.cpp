@@ -1,6 +1,6 @@
 #include "composer.h"
 #include "previewexport.h"
-#include "testform1.h"
+#include "testmainwindow.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -51,7 +51,7 @@ QString accessibleName(QWidget *widget)
 
 // What the editor adds beside the specified controls: the preview's copy, PNG save and drag,
 // the command keys and the names screen readers read.
-class Form1ExtrasTest : public QObject {
+class MainWindowExtrasTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -77,23 +77,23 @@ private:
     // Chooses `path` the next time the PNG dialog shows, and records the filters shown.
     void answerPngDialog(const QString &path);
 
-    std::unique_ptr<TestForm1> m_form;
+    std::unique_ptr<TestMainWindow> m_form;
     std::unique_ptr<QTemporaryDir> m_dir;
     QList<QStringList> m_pngFilters;
 };
 
-void Form1ExtrasTest::initTestCase()
+void MainWindowExtrasTest::initTestCase()
 {
     // Ctrl+P prints: with no print server to reach it fails the same way everywhere, and never
     // sends a page anywhere.
     qputenv("CUPS_SERVER", QFile::encodeName(QDir::tempPath() + "/corvane-no-cups.sock"));
 }
 
-void Form1ExtrasTest::init()
+void MainWindowExtrasTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_form = std::make_unique<TestForm1>();
+    m_form = std::make_unique<TestMainWindow>();
     m_form->show();
     // Shortcuts and the keyboard menu need the window active, as the user's is.
     m_form->activateWindow();
@@ -101,13 +101,13 @@ void Form1ExtrasTest::init()
     m_pngFilters.clear();
 }
 
-void Form1ExtrasTest::cleanup()
+void MainWindowExtrasTest::cleanup()
 {
     m_form.reset();
     m_dir.reset();
 }
 
-void Form1ExtrasTest::answerPngDialog(const QString &path)
+void MainWindowExtrasTest::answerPngDialog(const QString &path)
 {
     preview().saveDialog().setChooser(
         [this, path](QWidget *owner, const QString &, const QStringList &filters) {
@@ -118,21 +118,21 @@ void Form1ExtrasTest::answerPngDialog(const QString &path)
         });
 }
 
-void Form1ExtrasTest::copyGivesTheImageLastComposed()
+void MainWindowExtrasTest::copyGivesTheImageLastComposed()
 {
     preview().copyAction()->trigger();
     QCOMPARE(rgb32(QApplication::clipboard()->image()),
              rgb32(composeButtonImage(11, QStringLiteral("ABCDE"))));
 
     // New choices without 更新: the clipboard gets the picture as it was composed.
-    click("Option1_3");
-    control<QLineEdit>("Text1")->setText(QStringLiteral("NCC"));
+    click("templateButton3");
+    control<QLineEdit>("textEdit")->setText(QStringLiteral("NCC"));
     QApplication::clipboard()->clear();
     preview().copyAction()->trigger();
     QCOMPARE(rgb32(QApplication::clipboard()->image()),
              rgb32(composeButtonImage(11, QStringLiteral("ABCDE"))));
 
-    click("Command1");
+    click("refreshButton");
     preview().copyAction()->trigger();
     QCOMPARE(rgb32(QApplication::clipboard()->image()),
              rgb32(composeButtonImage(3, QStringLiteral("NCC"))));
@@ -140,7 +140,7 @@ void Form1ExtrasTest::copyGivesTheImageLastComposed()
     QCOMPARE(m_form->buttonImage(), composeButtonImage(3, QStringLiteral("NCC")));
 }
 
-void Form1ExtrasTest::menuOpensFromMouseAndKeys_data()
+void MainWindowExtrasTest::menuOpensFromMouseAndKeys_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("opens");
@@ -151,15 +151,15 @@ void Form1ExtrasTest::menuOpensFromMouseAndKeys_data()
     QTest::newRow("left click") << "left click" << false;
     QTest::newRow("F10 alone") << "F10" << false;
     // The text box keeps its own menu.
-    QTest::newRow("Menu key in the text box") << "Menu in Text1" << false;
+    QTest::newRow("Menu key in the text box") << "Menu in the text box" << false;
 }
 
-void Form1ExtrasTest::menuOpensFromMouseAndKeys()
+void MainWindowExtrasTest::menuOpensFromMouseAndKeys()
 {
     QFETCH(QString, how);
     QFETCH(bool, opens);
 
-    auto *picture = control<QLabel>("Picture1");
+    auto *picture = control<QLabel>("preview");
     const QImage before = m_form->buttonImage();
     QMenu *menu = preview().menu();
     QVERIFY(!menu->isVisible());
@@ -169,8 +169,8 @@ void Form1ExtrasTest::menuOpensFromMouseAndKeys()
         QTest::mouseClick(m_form->windowHandle(),
                           how == u"right click" ? Qt::RightButton : Qt::LeftButton, {},
                           picture->mapTo(m_form.get(), QPoint(30, 10)));
-    } else if (how == u"Menu in Text1") {
-        auto *text = control<QLineEdit>("Text1");
+    } else if (how == u"Menu in the text box") {
+        auto *text = control<QLineEdit>("textEdit");
         text->setFocus();
         QTest::keyClick(text, Qt::Key_Menu);
         // Whatever menu the text box shows is its own; close it.
@@ -206,7 +206,7 @@ void Form1ExtrasTest::menuOpensFromMouseAndKeys()
     QVERIFY(m_form->messages.isEmpty());
 }
 
-void Form1ExtrasTest::pngSaveWritesTheImageLastComposed_data()
+void MainWindowExtrasTest::pngSaveWritesTheImageLastComposed_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("transparent");
@@ -217,14 +217,14 @@ void Form1ExtrasTest::pngSaveWritesTheImageLastComposed_data()
     QTest::newRow("bitmap extension, still PNG") << "button.bmp" << true;
 }
 
-void Form1ExtrasTest::pngSaveWritesTheImageLastComposed()
+void MainWindowExtrasTest::pngSaveWritesTheImageLastComposed()
 {
     QFETCH(QString, name);
     QFETCH(bool, transparent);
 
     // Choices made since the last composition are not what is saved.
-    click("Option1_3");
-    control<QLineEdit>("Text1")->setText(QStringLiteral("Q"));
+    click("templateButton3");
+    control<QLineEdit>("textEdit")->setText(QStringLiteral("Q"));
     const QImage composed = rgb32(composeButtonImage(11, QStringLiteral("ABCDE")));
 
     const QString path = m_dir->filePath(name);
@@ -255,11 +255,11 @@ void Form1ExtrasTest::pngSaveWritesTheImageLastComposed()
     QCOMPARE(clear, transparent ? 68 : 0);
 
     // 出力 and its dialog are untouched.
-    QVERIFY(m_form->commonDialog1().fileName().isEmpty());
+    QVERIFY(m_form->saveDialog().fileName().isEmpty());
     QCOMPARE(m_form->buttonImage(), composeButtonImage(11, QStringLiteral("ABCDE")));
 }
 
-void Form1ExtrasTest::pngDialogHasItsOwnNameAndATransparencyCheck()
+void MainWindowExtrasTest::pngDialogHasItsOwnNameAndATransparencyCheck()
 {
     // Qt's real dialog: the check is there, starts as last confirmed, and counts only when
     // the dialog is accepted.
@@ -316,11 +316,11 @@ void Form1ExtrasTest::pngDialogHasItsOwnNameAndATransparencyCheck()
     QVERIFY(steps.isEmpty());
     QCOMPARE(readAll(first), written);
     QCOMPARE(initialNames, (QStringList{QString(), "first.png", "first.png"}));
-    QVERIFY(m_form->commonDialog1().fileName().isEmpty());
+    QVERIFY(m_form->saveDialog().fileName().isEmpty());
     QVERIFY(m_form->messages.isEmpty());
 }
 
-void Form1ExtrasTest::failedPngSaveTellsOnce()
+void MainWindowExtrasTest::failedPngSaveTellsOnce()
 {
     const QString path = m_dir->filePath(QStringLiteral("missing/button.png"));
     answerPngDialog(path);
@@ -331,12 +331,12 @@ void Form1ExtrasTest::failedPngSaveTellsOnce()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-void Form1ExtrasTest::dragCarriesTheImageAndAPngFile()
+void MainWindowExtrasTest::dragCarriesTheImageAndAPngFile()
 {
-    click("Option1_8");
-    control<QLineEdit>("Text1")->setText(QStringLiteral("WARP"));
-    click("Command1");
-    control<QLineEdit>("Text1")->setText(QStringLiteral("NOT"));
+    click("templateButton8");
+    control<QLineEdit>("textEdit")->setText(QStringLiteral("WARP"));
+    click("refreshButton");
+    control<QLineEdit>("textEdit")->setText(QStringLiteral("NOT"));
     const QImage composed = rgb32(composeButtonImage(8, QStringLiteral("WARP")));
 
     for (int drag = 0; drag < 2; ++drag) {
@@ -352,53 +352,64 @@ void Form1ExtrasTest::dragCarriesTheImageAndAPngFile()
     }
 }
 
-void Form1ExtrasTest::shortcutsPressTheirButtonsWhileTyping_data()
+void MainWindowExtrasTest::shortcutsPressTheirButtonsWhileTyping_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QKeyCombination>("key");
     QTest::addColumn<QString>("toolTip");
+    // The platform's key for the action, which the button takes where the platform has one.
+    QTest::addColumn<QKeySequence::StandardKey>("standard");
 
-    QTest::newRow("更新") << "Command1" << QKeyCombination(Qt::Key_F5) << "更新 (F5)";
-    QTest::newRow("出力") << "Command2" << (Qt::CTRL | Qt::Key_S) << "出力 (Ctrl+S)";
-    QTest::newRow("終了") << "Command3" << (Qt::CTRL | Qt::Key_Q) << "終了 (Ctrl+Q)";
-    QTest::newRow("デフォルト") << "Command4" << (Qt::CTRL | Qt::SHIFT | Qt::Key_D)
-                                << "デフォルト (Ctrl+Shift+D)";
-    QTest::newRow("印刷") << "Command5" << (Qt::CTRL | Qt::Key_P) << "印刷 (Ctrl+P)";
+    const auto none = QKeySequence::UnknownKey;
+    QTest::newRow("更新") << "refreshButton" << QKeyCombination(Qt::Key_F5) << "更新 (F5)" << none;
+    QTest::newRow("出力") << "saveButton" << (Qt::CTRL | Qt::Key_S) << "出力 (Ctrl+S)"
+                          << QKeySequence::Save;
+    QTest::newRow("終了") << "quitButton" << (Qt::CTRL | Qt::Key_Q) << "終了 (Ctrl+Q)"
+                          << QKeySequence::Quit;
+    QTest::newRow("デフォルト") << "defaultTextButton" << (Qt::CTRL | Qt::SHIFT | Qt::Key_D)
+                                << "デフォルト (Ctrl+Shift+D)" << none;
+    QTest::newRow("印刷") << "printButton" << (Qt::CTRL | Qt::Key_P) << "印刷 (Ctrl+P)"
+                          << QKeySequence::Print;
 }
 
-void Form1ExtrasTest::shortcutsPressTheirButtonsWhileTyping()
+void MainWindowExtrasTest::shortcutsPressTheirButtonsWhileTyping()
 {
     QFETCH(QString, button);
     QFETCH(QKeyCombination, key);
     QFETCH(QString, toolTip);
+    QFETCH(QKeySequence::StandardKey, standard);
 
-    auto *text = control<QLineEdit>("Text1");
+    auto *text = control<QLineEdit>("textEdit");
     // The probe sees the text box's own keys.
     QVERIFY(textBoxTakes(text, Qt::CTRL | Qt::Key_A));
     QVERIFY(!textBoxTakes(text, key));
 
     auto *pressed = control<QPushButton>(qPrintable(button));
     QCOMPARE(pressed->toolTip(), toolTip);
+    if (standard != QKeySequence::UnknownKey && !QKeySequence(standard).isEmpty())
+        QCOMPARE(pressed->shortcut(), QKeySequence(standard));
     std::vector<std::unique_ptr<QSignalSpy>> clicks;
-    for (int i = 1; i <= 5; ++i)
-        clicks.push_back(std::make_unique<QSignalSpy>(
-            control<QPushButton>(qPrintable(QStringLiteral("Command%1").arg(i))),
-            &QPushButton::clicked));
+    for (const QString &name : kCommandButtons)
+        clicks.push_back(std::make_unique<QSignalSpy>(control<QPushButton>(qPrintable(name)),
+                                                      &QPushButton::clicked));
+    const qsizetype index = kCommandButtons.indexOf(button);
+    QVERIFY(index >= 0);
 
     text->setFocus();
     text->setText(QStringLiteral("XY"));
     text->setCursorPosition(1);
     QTest::keyClick(text, key.key(), key.keyboardModifiers());
-    QTRY_COMPARE(clicks[button.right(1).toInt() - 1]->count(), 1);
+    QTRY_COMPARE(clicks[index]->count(), 1);
     QTest::qWait(200);
-    for (int i = 0; i < 5; ++i)
-        QCOMPARE(clicks[i]->count(), i == button.right(1).toInt() - 1 ? 1 : 0);
+    for (qsizetype i = 0; i < kCommandButtons.size(); ++i)
+        QCOMPARE(clicks[i]->count(), i == index ? 1 : 0);
     // The key reached the button and not the text box; デフォルト's own work aside.
-    QCOMPARE(text->text(), button == u"Command4" ? QStringLiteral("ABCDE") : QStringLiteral("XY"));
+    QCOMPARE(text->text(),
+             button == u"defaultTextButton" ? QStringLiteral("ABCDE") : QStringLiteral("XY"));
     QCOMPARE(QApplication::focusWidget(), text);
 }
 
-void Form1ExtrasTest::templatesAndPreviewHaveNames()
+void MainWindowExtrasTest::templatesAndPreviewHaveNames()
 {
     // In the interface's language, one for each, read once: the picture beside each option
     // button only shows what the button names.
@@ -407,7 +418,7 @@ void Form1ExtrasTest::templatesAndPreviewHaveNames()
                               "中間の青",   "明るい青紫", "淡いラベンダー", "真っ赤"};
     QCOMPARE(QSet<QString>(colours.cbegin(), colours.cend()).size(), kTemplateCount);
     for (int i = 0; i < kTemplateCount; ++i) {
-        auto *option = control<QRadioButton>(qPrintable(QStringLiteral("Option1_%1").arg(i)));
+        auto *option = control<QRadioButton>(qPrintable(QStringLiteral("templateButton%1").arg(i)));
         QCOMPARE(accessibleName(option), colours[i]);
         // Named, and still without a caption.
         QVERIFY(option->text().isEmpty());
@@ -419,7 +430,7 @@ void Form1ExtrasTest::templatesAndPreviewHaveNames()
     while (!open.isEmpty()) {
         QAccessibleInterface *face = open.takeLast();
         ++met[face->text(QAccessible::Name)];
-        if (face->object() && face->object()->objectName().startsWith(u"Picture2_"))
+        if (face->object() && face->object()->objectName().startsWith(u"templatePicture"))
             pictures.insert(face->object());
         for (int i = 0; i < face->childCount(); ++i)
             if (QAccessibleInterface *child = face->child(i))
@@ -429,27 +440,28 @@ void Form1ExtrasTest::templatesAndPreviewHaveNames()
         QVERIFY2(met.value(colour) == 1, qPrintable(colour));
     QVERIFY(pictures.isEmpty());
     // The frame still reads as the group it is, its title as its name.
-    QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(control<QWidget>("Frame1"));
+    QAccessibleInterface *frame =
+        QAccessible::queryAccessibleInterface(control<QWidget>("templateGroup"));
     QCOMPARE(frame->role(), QAccessible::Grouping);
     QCOMPARE(frame->text(QAccessible::Name), QStringLiteral("背景"));
     QCOMPARE(frame->childCount(), kTemplateCount);
     for (int i = 0; i < frame->childCount(); ++i)
         QCOMPARE(frame->indexOfChild(frame->child(i)), i);
 
-    auto *picture = control<QLabel>("Picture1");
+    auto *picture = control<QLabel>("preview");
     QCOMPARE(accessibleName(picture), QStringLiteral("出来上がり: 真っ赤「ABCDE」"));
     // The name tells what the preview shows, so it changes with the preview only.
-    click("Option1_3");
-    control<QLineEdit>("Text1")->setText(QStringLiteral("NCC"));
+    click("templateButton3");
+    control<QLineEdit>("textEdit")->setText(QStringLiteral("NCC"));
     QCOMPARE(accessibleName(picture), QStringLiteral("出来上がり: 真っ赤「ABCDE」"));
-    click("Command1");
+    click("refreshButton");
     QCOMPARE(accessibleName(picture), QStringLiteral("出来上がり: 明るい琥珀色「NCC」"));
-    control<QLineEdit>("Text1")->clear();
-    click("Command1");
+    control<QLineEdit>("textEdit")->clear();
+    click("refreshButton");
     QCOMPARE(accessibleName(picture), QStringLiteral("出来上がり: 明るい琥珀色"));
-    click("Command4");
+    click("defaultTextButton");
     QCOMPARE(accessibleName(picture), QStringLiteral("出来上がり: 明るい琥珀色「ABCDE」"));
 }
 
-QTEST_MAIN(Form1ExtrasTest)
-#include "tst_form1_extras.moc"
+QTEST_MAIN(MainWindowExtrasTest)
+#include "tst_mainwindow_extras.moc"

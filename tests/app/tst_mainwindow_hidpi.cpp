@@ -1,4 +1,4 @@
-#include "testform1.h"
+#include "testmainwindow.h"
 
 #include "templates.h"
 
@@ -9,7 +9,7 @@
 // The preview and the template pictures on a scaled screen. CTest runs this at several
 // ratios (QT_SCALE_FACTOR); each pixel of a picture must be an exact block of device pixels,
 // never blended with its neighbours.
-class Form1HiDpiTest : public QObject {
+class MainWindowHiDpiTest : public QObject {
     Q_OBJECT
 private slots:
     void picturesAreExactBlocks_data();
@@ -34,20 +34,20 @@ QPoint findExactly(const QImage &drawn, const QImage &block)
 
 } // namespace
 
-void Form1HiDpiTest::picturesAreExactBlocks_data()
+void MainWindowHiDpiTest::picturesAreExactBlocks_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("index"); // the template shown; -1: the preview
-    QTest::newRow("Picture1") << QStringLiteral("Picture1") << -1;
+    QTest::newRow("preview") << QStringLiteral("preview") << -1;
     for (int i = 0; i < corvane::kTemplateCount; ++i)
-        QTest::addRow("Picture2_%d", i) << QStringLiteral("Picture2_%1").arg(i) << i;
+        QTest::addRow("templatePicture%d", i) << QStringLiteral("templatePicture%1").arg(i) << i;
 }
 
-void Form1HiDpiTest::picturesAreExactBlocks()
+void MainWindowHiDpiTest::picturesAreExactBlocks()
 {
     QFETCH(QString, name);
     QFETCH(int, index);
-    TestForm1 form;
+    TestMainWindow form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto *picture = form.control<QLabel>(qPrintable(name));
@@ -68,5 +68,5 @@ void Form1HiDpiTest::picturesAreExactBlocks()
                             .arg(factor)));
 }
 
-QTEST_MAIN(Form1HiDpiTest)
-#include "tst_form1_hidpi.moc"
+QTEST_MAIN(MainWindowHiDpiTest)
+#include "tst_mainwindow_hidpi.moc"
