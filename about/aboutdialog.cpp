@@ -38,9 +38,10 @@ constexpr QSize kIconSize{32, 32};
 const QString kDescription =
     QStringLiteral("これはコルヴェインに出てくる標準両角丸ボタンを作成するソフトです");
 const QString kWarning = QStringLiteral("警告");
-const QString kAuthorship = QStringLiteral("このソフトは『ころもち』の作成です");
-const QString kHomePage = QStringLiteral("https://koromochi.example.jp/");
-const QString kEmail = QStringLiteral("koromochi@example.jp");
+const QString kAuthorship =
+    QStringLiteral("このソフトは『%1』の作成です").arg(QStringLiteral(CORVANE_VENDOR));
+const QString kHomePage = QStringLiteral(CORVANE_HOMEPAGE);
+const QString kEmail = QStringLiteral(CORVANE_EMAIL);
 const QString kLineBreak = QStringLiteral("\r\n");
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, const QRect &rect,

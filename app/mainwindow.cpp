@@ -4,6 +4,7 @@
 #include "accessibility.h"
 #include "codepointvalidator.h"
 #include "composer.h"
+#include "corvane_version.h"
 #include "editormessages.h"
 #include "imagefile.h"
 #include "pixelpicture.h"
@@ -82,7 +83,7 @@ static_assert(kTemplateCount == kChooserRows * int(kOptionLeft.size()),
 constexpr int kDefaultTemplate = 11;
 static_assert(kDefaultTemplate < kTemplateCount);
 const QString kDefaultText = QStringLiteral("ABCDE");
-const QString kRunningTitle = QStringLiteral("Corvane Button Editor");
+const QString kRunningTitle = QStringLiteral(CORVANE_PROGRAM_NAME);
 
 QFont textEditFont()
 {

@@ -177,10 +177,7 @@ int run(const QStringList &arguments, CommandLineIo &io)
 
 QString versionString()
 {
-    return QStringLiteral("%1.%2.%3")
-        .arg(CORVANE_VERSION_MAJOR)
-        .arg(CORVANE_VERSION_MINOR)
-        .arg(CORVANE_VERSION_BUILD);
+    return QStringLiteral(CORVANE_VERSION_TEXT);
 }
 
 int runCommandLine(const QStringList &arguments, CommandLineIo &io)
