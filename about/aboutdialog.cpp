@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -35,19 +36,13 @@ constexpr QRect kSeparatorShadowRect{-2, 147, 371, 1};
 constexpr QRect kSeparatorHighlightRect{-1, 148, 370, 2};
 constexpr QSize kIconSize{32, 32};
 
-const QString kDescription =
-    QStringLiteral("これはコルヴェインに出てくる標準両角丸ボタンを作成するソフトです");
-const QString kWarning = QStringLiteral("警告");
-const QString kAuthorship =
-    QStringLiteral("このソフトは『%1』の作成です").arg(QStringLiteral(CORVANE_VENDOR));
 const QString kHomePage = QStringLiteral(CORVANE_HOMEPAGE);
 const QString kEmail = QStringLiteral(CORVANE_EMAIL);
 const QString kLineBreak = QStringLiteral("\r\n");
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, const QRect &rect,
-                  bool black)
+QLabel *makeLabel(QWidget *parent, const char *name, const QRect &rect, bool black)
 {
-    auto *label = new QLabel(caption, parent);
+    auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(rect);
     // Captions are shown as they stand, wrapped inside the label and cut at its bottom.
@@ -98,7 +93,7 @@ QWidget *makeLine(QWidget *parent, const char *name, const QColor &colour, const
 QString versionLine()
 {
     // The revision is the fourth part of the build's version, as in major.minor.0.revision.
-    return QStringLiteral("ﾊﾞｰｼﾞｮﾝ %1.%2.%3")
+    return AboutDialog::tr("ﾊﾞｰｼﾞｮﾝ %1.%2.%3")
         .arg(CORVANE_VERSION_MAJOR)
         .arg(CORVANE_VERSION_MINOR)
         .arg(CORVANE_VERSION_REVISION);
@@ -147,7 +142,6 @@ std::unique_ptr<QMessageBox> AboutDialog::makeMessageBox(const QString &text, QW
 void AboutDialog::createControls()
 {
     setObjectName(QStringLiteral("aboutDialog"));
-    setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
     // A tool window is what keeps the dialog out of the taskbar on Windows and, by its window
     // type, on X11 desktops; only the close box is offered.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -159,23 +153,19 @@ void AboutDialog::createControls()
     setFixedSize(kClientArea.size());
     setGeometry(kClientArea);
 
-    // Created from the back of the stacking order to the front.
-    m_disclaimerLabel =
-        makeLabel(this, "disclaimerLabel", QStringLiteral("警告: ..."), kDisclaimerLabelRect, true);
-    m_versionLabel =
-        makeLabel(this, "versionLabel", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), kVersionLabelRect, false);
+    // Created from the back of the stacking order to the front, empty until loadCaptions().
+    m_disclaimerLabel = makeLabel(this, "disclaimerLabel", kDisclaimerLabelRect, true);
+    m_versionLabel = makeLabel(this, "versionLabel", kVersionLabelRect, false);
     makeLine(this, "separatorHighlight", QColor(255, 255, 255), kSeparatorHighlightRect);
-    m_titleLabel =
-        makeLabel(this, "titleLabel", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ﾀｲﾄﾙ"), kTitleLabelRect, true);
-    m_descriptionLabel = makeLabel(this, "descriptionLabel", QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"),
-                                   kDescriptionLabelRect, true);
+    m_titleLabel = makeLabel(this, "titleLabel", kTitleLabelRect, true);
+    m_descriptionLabel = makeLabel(this, "descriptionLabel", kDescriptionLabelRect, true);
     makeLine(this, "separatorShadow", QColor(128, 128, 128), kSeparatorShadowRect);
 
-    m_systemInfoButton = new MultiLineButton(QStringLiteral("ｼｽﾃﾑ情報(&S)..."), this);
+    m_systemInfoButton = new MultiLineButton(tr("ｼｽﾃﾑ情報(&S)..."), this);
     m_systemInfoButton->setObjectName(QStringLiteral("systemInfoButton"));
     m_systemInfoButton->setGeometry(kSystemInfoButtonRect);
 
-    m_okButton = new MultiLineButton(QStringLiteral("OK"), this);
+    m_okButton = new MultiLineButton(tr("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setGeometry(kOkButtonRect);
     m_okButton->setDefault(true);
@@ -199,12 +189,16 @@ void AboutDialog::createControls()
 
 void AboutDialog::loadCaptions(const QWidget &mainWindow)
 {
-    setWindowTitle(mainWindow.windowTitle() + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
+    //: The About dialog's title: the main window's title, then "version information".
+    setWindowTitle(tr("%1のﾊﾞｰｼﾞｮﾝ情報").arg(mainWindow.windowTitle()));
     m_versionLabel->setText(versionLine());
     m_titleLabel->setText(mainWindow.windowTitle());
-    m_descriptionLabel->setText(kDescription);
-    m_disclaimerLabel->setText(kWarning + kLineBreak + kAuthorship + kLineBreak + kHomePage +
-                               kLineBreak + kEmail);
+    m_descriptionLabel->setText(
+        tr("これはコルヴェインに出てくる標準両角丸ボタンを作成するソフトです"));
+    m_disclaimerLabel->setText(QStringList{
+        tr("警告"), tr("このソフトは『%1』の作成です").arg(QStringLiteral(CORVANE_VENDOR)),
+        kHomePage, kEmail}
+                                   .join(kLineBreak));
 }
 
 // Black captions stand on the dialog's own background where they can be read there; on a

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QPushButton>
@@ -10,10 +11,34 @@ namespace corvane {
 
 namespace {
 
+// Screen readers' texts and the tooltips, translated in a context of their own.
+QString translate(const char *text)
+{
+    return QCoreApplication::translate("corvane::Accessibility", text);
+}
+
+//: A command button's tooltip: its caption, then its key.
+constexpr const char *kToolTip = QT_TRANSLATE_NOOP("corvane::Accessibility", "%1 (%2)");
+constexpr const char *kPreviewName = QT_TRANSLATE_NOOP("corvane::Accessibility", "出来上がり");
+//: The preview's name, then the colour of its template.
+constexpr const char *kPreviewWithTemplate = QT_TRANSLATE_NOOP("corvane::Accessibility", "%1: %2");
+//: The preview's name, then the text on the button in quotation marks.
+constexpr const char *kPreviewWithText = QT_TRANSLATE_NOOP("corvane::Accessibility", "%1「%2」");
+
 // The colours' names in the interface's language, indexed like the templates.
-constexpr std::array<const char16_t *, kTemplateCount> kJapaneseColourNames{
-    u"くすんだ紫", u"薄い藤色", u"オレンジ", u"明るい琥珀色", u"淡い黄色",       u"白",
-    u"くすんだ赤", u"サーモン", u"中間の青", u"明るい青紫",   u"淡いラベンダー", u"真っ赤",
+constexpr std::array<const char *, kTemplateCount> kColourNames{
+    QT_TRANSLATE_NOOP("corvane::Accessibility", "くすんだ紫"),
+    QT_TRANSLATE_NOOP("corvane::Accessibility", "薄い藤色"),
+    QT_TRANSLATE_NOOP("corvane::Accessibility", "オレンジ"),
+    QT_TRANSLATE_NOOP("corvane::Accessibility", "明るい琥珀色"),
+    QT_TRANSLATE_NOOP("corvane::Accessibility", "淡い黄色"),
+    QT_TRANSLATE_NOOP("corvane::Accessibility", "白"),
+    QT_TRANSLATE_NOOP("corvane::Accessibility", "くすんだ赤"),
+    QT_TRANSLATE_NOOP("corvane::Accessibility", "サーモン"),
+    QT_TRANSLATE_NOOP("corvane::Accessibility", "中間の青"),
+    QT_TRANSLATE_NOOP("corvane::Accessibility", "明るい青紫"),
+    QT_TRANSLATE_NOOP("corvane::Accessibility", "淡いラベンダー"),
+    QT_TRANSLATE_NOOP("corvane::Accessibility", "真っ赤"),
 };
 
 // The platform's key for an action, or `fallback` where the platform has none.
@@ -115,27 +140,27 @@ void addCommandShortcuts(const std::array<QPushButton *, 5> &commands)
     const std::array<QKeySequence, 5> keys = commandKeys();
     for (std::size_t i = 0; i < commands.size(); ++i) {
         commands[i]->setShortcut(keys[i]);
-        commands[i]->setToolTip(QStringLiteral("%1 (%2)").arg(
+        commands[i]->setToolTip(translate(kToolTip).arg(
             commands[i]->text(), keys[i].toString(QKeySequence::NativeText)));
     }
 }
 
 QString templateAccessibleName(int index)
 {
-    return QString::fromUtf16(kJapaneseColourNames.at(index));
+    return translate(kColourNames.at(index));
 }
 
 QString previewAccessibleName(const std::array<bool, kTemplateCount> &selected, const QString &text)
 {
-    QString name = QStringLiteral("出来上がり");
+    QString name = translate(kPreviewName);
     for (int i = kTemplateCount - 1; i >= 0; --i) {
         if (selected[i]) {
-            name += QStringLiteral(": ") + templateAccessibleName(i);
+            name = translate(kPreviewWithTemplate).arg(name, templateAccessibleName(i));
             break;
         }
     }
     if (!text.isEmpty())
-        name += QStringLiteral("「%1」").arg(text);
+        name = translate(kPreviewWithText).arg(name, text);
     return name;
 }
 

@@ -51,16 +51,18 @@ constexpr TwipRect kPreviewRect{240, 360, 1035, 345};
 
 struct CommandButton {
     const char *name;
-    const char16_t *caption;
+    const char *caption; // translated in the main window's context
     TwipRect rect;
 };
 
 constexpr std::array<CommandButton, 5> kCommands{{
-    {"refreshButton", u"更新", {0, 2760, 1545, 720}},
-    {"saveButton", u"出力", {1560, 2760, 1545, 720}},
-    {"quitButton", u"終了", {3120, 3480, 1545, 720}},
-    {"defaultTextButton", u"デフォルト", {3120, 2760, 1545, 720}},
-    {"printButton", u"印刷", {0, 3480, 1545, 720}},
+    {"refreshButton", QT_TRANSLATE_NOOP("corvane::MainWindow", "更新"), {0, 2760, 1545, 720}},
+    {"saveButton", QT_TRANSLATE_NOOP("corvane::MainWindow", "出力"), {1560, 2760, 1545, 720}},
+    {"quitButton", QT_TRANSLATE_NOOP("corvane::MainWindow", "終了"), {3120, 3480, 1545, 720}},
+    {"defaultTextButton",
+     QT_TRANSLATE_NOOP("corvane::MainWindow", "デフォルト"),
+     {3120, 2760, 1545, 720}},
+    {"printButton", QT_TRANSLATE_NOOP("corvane::MainWindow", "印刷"), {0, 3480, 1545, 720}},
 }};
 
 // Templates 0 to 5 run down the left column, 6 to 11 down the right, rows 360 twips apart;
@@ -124,7 +126,7 @@ void MainWindow::createControls()
 {
     // The menu bar stays inside the window, so that the client area sits where it was laid out.
     menuBar()->setNativeMenuBar(false);
-    m_aboutAction = menuBar()->addAction(QStringLiteral("バージョン"));
+    m_aboutAction = menuBar()->addAction(tr("バージョン"));
     m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
     connect(m_aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
 
@@ -132,7 +134,7 @@ void MainWindow::createControls()
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
 
-    m_templateGroup = new QGroupBox(QStringLiteral("背景"), client);
+    m_templateGroup = new QGroupBox(tr("背景"), client);
     m_templateGroup->setObjectName(QStringLiteral("templateGroup"));
     m_templateGroup->setGeometry(toPixels(kTemplateGroupRect));
     for (int i = 0; i < kTemplateCount; ++i) {
@@ -160,7 +162,7 @@ void MainWindow::createControls()
     m_templateButtons[kDefaultTemplate]->setChecked(true);
     hideDecorationsFromScreenReaders(m_templateGroup);
 
-    m_textGroup = new QGroupBox(QStringLiteral("文字(Max:5)"), client);
+    m_textGroup = new QGroupBox(tr("文字(Max:5)"), client);
     m_textGroup->setObjectName(QStringLiteral("textGroup"));
     m_textGroup->setGeometry(toPixels(kTextGroupRect));
     m_textEdit = new QLineEdit(kDefaultText, m_textGroup);
@@ -169,7 +171,7 @@ void MainWindow::createControls()
     m_textEdit->setFont(textEditFont());
     m_textEdit->setValidator(new CodePointValidator(kMaxTextLength, m_textEdit));
 
-    m_previewGroup = new QGroupBox(QStringLiteral("出来上がり"), client);
+    m_previewGroup = new QGroupBox(tr("出来上がり"), client);
     m_previewGroup->setObjectName(QStringLiteral("previewGroup"));
     m_previewGroup->setGeometry(toPixels(kPreviewGroupRect));
     m_preview = new PixelPicture(m_previewGroup);
@@ -183,7 +185,7 @@ void MainWindow::createControls()
     std::array<QPushButton **, 5> buttons{&m_refreshButton, &m_saveButton, &m_quitButton,
                                           &m_defaultTextButton, &m_printButton};
     for (std::size_t i = 0; i < kCommands.size(); ++i) {
-        auto *button = new QPushButton(QString::fromUtf16(kCommands[i].caption), client);
+        auto *button = new QPushButton(tr(kCommands[i].caption), client);
         button->setObjectName(QLatin1String(kCommands[i].name));
         button->setGeometry(toPixels(kCommands[i].rect));
         // Enter presses nothing: no button is the default one.
@@ -230,7 +232,7 @@ void MainWindow::refreshPreview()
 
 void MainWindow::saveBitmap()
 {
-    m_saveDialog.setFilter(QStringLiteral("ビットマップ (*.BMP)|*.bmp|"));
+    m_saveDialog.setFilter(tr("ビットマップ (*.BMP)|*.bmp|"));
     // A cancelled dialog writes nothing, not even to the file chosen before.
     if (!m_saveDialog.showSave(this))
         return;

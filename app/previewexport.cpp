@@ -24,15 +24,13 @@
 namespace corvane {
 
 namespace {
-const QString kPngFilter = QStringLiteral("PNG 画像 (*.PNG)|*.png|");
 const QString kDragFileName = QStringLiteral("button.png");
 } // namespace
 
 PreviewExport::PreviewExport(QLabel *preview, const PictureBox &picture, MessageSink showMessage)
     : QObject(preview), m_preview(preview), m_picture(picture),
       m_showMessage(std::move(showMessage)), m_menu(new QMenu(preview)),
-      m_copy(m_menu->addAction(QStringLiteral("画像をコピー"))),
-      m_save(m_menu->addAction(QStringLiteral("PNG で保存…")))
+      m_copy(m_menu->addAction(tr("画像をコピー"))), m_save(m_menu->addAction(tr("PNG で保存…")))
 {
     m_menu->setObjectName(QStringLiteral("previewMenu"));
     m_copy->setObjectName(QStringLiteral("copyImage"));
@@ -55,7 +53,7 @@ void PreviewExport::copyImage()
 
 void PreviewExport::savePng()
 {
-    m_dialog.setFilter(kPngFilter);
+    m_dialog.setFilter(tr("PNG 画像 (*.PNG)|*.png|"));
     m_checkShown = m_transparent;
     if (!m_dialog.showSave(m_preview->window()))
         return;
@@ -70,7 +68,7 @@ void PreviewExport::savePng()
 
 void PreviewExport::addTransparencyCheck(QFileDialog &dialog)
 {
-    auto *check = new QCheckBox(QStringLiteral("角を透明にする"), &dialog);
+    auto *check = new QCheckBox(tr("角を透明にする"), &dialog);
     check->setObjectName(QStringLiteral("transparentCorners"));
     check->setChecked(m_checkShown);
     connect(check, &QCheckBox::toggled, this, [this](bool on) { m_checkShown = on; });
