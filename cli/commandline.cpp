@@ -90,6 +90,31 @@ QString readRenderOptions(const QCommandLineParser &parser, const CommandOptions
     return {};
 }
 
+// An option given more than once, or empty.
+QString repeatedOption(const QCommandLineParser &parser, const CommandOptions &given)
+{
+    // Flags too: optionNames() holds a name for every time an option is given.
+    const QStringList named = parser.optionNames();
+    for (const QCommandLineOption *option : given.all()) {
+        if (named.count(optionName(*option)) > 1)
+            return QStringLiteral("--%1 is given more than once").arg(optionName(*option));
+    }
+    return {};
+}
+
+// An option of the look given with --list-templates, which draws nothing, or empty.
+QString lookOptionGiven(const QCommandLineParser &parser, const CommandOptions &given)
+{
+    for (const QCommandLineOption *option :
+         {&given.format, &given.color, &given.textColor, &given.font, &given.builtinFont,
+          &given.scale, &given.transparent}) {
+        if (parser.isSet(*option))
+            return QStringLiteral("--%1 does not apply to --list-templates")
+                .arg(optionName(*option));
+    }
+    return {};
+}
+
 int listTemplates(QTextStream &out)
 {
     for (int i = 0; i < kTemplateCount; ++i) {
@@ -135,13 +160,8 @@ int run(const QStringList &arguments, CommandLineIo &io)
     if (!parser.positionalArguments().isEmpty())
         return err.usageError(QStringLiteral("unexpected argument %1")
                                   .arg(quoteField(parser.positionalArguments().constFirst())));
-    // Flags too: optionNames() holds a name for every time an option is given.
-    const QStringList named = parser.optionNames();
-    for (const QCommandLineOption *option : given.all()) {
-        if (named.count(optionName(*option)) > 1)
-            return err.usageError(
-                QStringLiteral("--%1 is given more than once").arg(optionName(*option)));
-    }
+    if (const QString problem = repeatedOption(parser, given); !problem.isEmpty())
+        return err.usageError(problem);
 
     const bool single =
         parser.isSet(given.templateIndex) || parser.isSet(given.text) || parser.isSet(given.output);
@@ -153,13 +173,8 @@ int run(const QStringList &arguments, CommandLineIo &io)
     if (!single && !batch && !list)
         return err.usageError(QStringLiteral("nothing to do"));
     if (list) {
-        for (const QCommandLineOption *option :
-             {&given.format, &given.color, &given.textColor, &given.font, &given.builtinFont,
-              &given.scale, &given.transparent}) {
-            if (parser.isSet(*option))
-                return err.usageError(QStringLiteral("--%1 does not apply to --list-templates")
-                                          .arg(optionName(*option)));
-        }
+        if (const QString problem = lookOptionGiven(parser, given); !problem.isEmpty())
+            return err.usageError(problem);
         return listTemplates(io.out);
     }
 

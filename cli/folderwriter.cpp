@@ -194,19 +194,25 @@ int FolderWriter::createTemporary(QByteArray *name)
     return -1;
 }
 
-std::optional<bool> FolderWriter::settleUnchanged(const QByteArray &target, QByteArrayView bytes,
-                                                  QString *reason) const
+std::optional<QString> FolderWriter::settleUnchanged(const QByteArray &target,
+                                                     QByteArrayView bytes) const
 {
     switch (refreshIfUnchanged(m_fd, target, bytes)) {
     case Existing::Refreshed:
-        return true;
+        return QString();
     case Existing::WriteProtected:
-        *reason = kWriteProtected;
-        return false;
+        return kWriteProtected;
     case Existing::Other:
         break;
     }
     return std::nullopt;
+}
+
+QString FolderWriter::discard(int fd, const QByteArray &temporary, const QString &reason) const
+{
+    ::close(fd);
+    ::unlinkat(m_fd, temporary.constData(), 0);
+    return reason;
 }
 
 QString FolderWriter::replaceExisting(int fd, const QByteArray &temporary,
@@ -238,6 +244,32 @@ QString FolderWriter::replaceExisting(int fd, const QByteArray &temporary,
     return {};
 }
 
+QString FolderWriter::place(int fd, const QByteArray &temporary, const QByteArray &target,
+                            QByteArrayView bytes, bool lookedFirst)
+{
+    const auto closeAfterwards = [fd](bool modeSet) {
+        const int error = errno;
+        if (::close(fd) != 0)
+            return qt_error_string(errno);
+        return modeSet ? QString() : qt_error_string(error);
+    };
+    // Taking a free name needs no look at what is there.
+    if (::renameat2(m_fd, temporary.constData(), m_fd, target.constData(), RENAME_NOREPLACE) == 0) {
+        m_namesExist.store(false, std::memory_order_relaxed);
+        return closeAfterwards(::fchmod(fd, m_newFileMode) == 0);
+    }
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
+        return discard(fd, temporary, qt_error_string(errno));
+    m_namesExist.store(true, std::memory_order_relaxed);
+    if (!lookedFirst) {
+        if (const std::optional<QString> settled = settleUnchanged(target, bytes))
+            return discard(fd, temporary, *settled);
+    }
+    if (const QString problem = replaceExisting(fd, temporary, target); !problem.isEmpty())
+        return discard(fd, temporary, problem);
+    return closeAfterwards(true);
+}
+
 bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *errorMessage)
 {
     const auto fail = [&](const QString &reason) {
@@ -254,10 +286,9 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
     // a free name costs as much again while another writer holds the folder.
     const QByteArray target = QFile::encodeName(name);
     const bool lookedFirst = m_namesExist.load(std::memory_order_relaxed);
-    QString refusal;
     if (lookedFirst) {
-        if (const std::optional<bool> settled = settleUnchanged(target, bytes, &refusal))
-            return *settled || fail(refusal);
+        if (const std::optional<QString> settled = settleUnchanged(target, bytes))
+            return settled->isEmpty() || fail(*settled);
     }
 
     // The file is built under a hidden name, private until it has its final mode, and
@@ -266,40 +297,10 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
     const int fd = createTemporary(&temporary);
     if (fd < 0)
         return fail(qt_error_string(errno));
-    const auto discard = [&] {
-        ::close(fd);
-        ::unlinkat(m_fd, temporary.constData(), 0);
-    };
-    const auto drop = [&](const QString &reason) {
-        discard();
-        return fail(reason);
-    };
-    const auto closeAfterwards = [&](bool modeSet) {
-        const int error = errno;
-        if (::close(fd) != 0)
-            return fail(qt_error_string(errno));
-        return modeSet || fail(qt_error_string(error));
-    };
     if (const int error = writeAll(fd, bytes); error != 0)
-        return drop(qt_error_string(error));
-
-    // Taking a free name needs no look at what is there.
-    if (::renameat2(m_fd, temporary.constData(), m_fd, target.constData(), RENAME_NOREPLACE) == 0) {
-        m_namesExist.store(false, std::memory_order_relaxed);
-        return closeAfterwards(::fchmod(fd, m_newFileMode) == 0);
-    }
-    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
-        return drop(qt_error_string(errno));
-    m_namesExist.store(true, std::memory_order_relaxed);
-    if (!lookedFirst) {
-        if (const std::optional<bool> settled = settleUnchanged(target, bytes, &refusal)) {
-            discard();
-            return *settled || fail(refusal);
-        }
-    }
-    if (const QString problem = replaceExisting(fd, temporary, target); !problem.isEmpty())
-        return drop(problem);
-    return closeAfterwards(true);
+        return fail(discard(fd, temporary, qt_error_string(error)));
+    const QString problem = place(fd, temporary, target, bytes, lookedFirst);
+    return problem.isEmpty() || fail(problem);
 }
 
 bool FolderWriter::finish(QString *errorMessage)
