@@ -47,7 +47,9 @@ private:
     void createControls();
     void setTabOrder();
 
+    // Draws the chosen template and text into the button image and shows it.
     void composePreview();
+    // The actions of 更新, 出力, 終了, デフォルト and 印刷, and of the menu item バージョン.
     void refreshPreview();
     void saveBitmap();
     void quit();
