@@ -35,8 +35,8 @@ constexpr QRect kDisclaimerLabelRect{9, 159, 220, 55};
 constexpr QRect kSeparatorShadowRect{-2, 147, 371, 1};
 constexpr QRect kSeparatorHighlightRect{-1, 148, 370, 2};
 
-const QString kHomePage = QStringLiteral("https://koromochi.example.jp/");
-const QString kEmail = QStringLiteral("koromochi@example.jp");
+const QString kHomePage = QStringLiteral(CORVANE_HOMEPAGE);
+const QString kEmail = QStringLiteral(CORVANE_EMAIL);
 const QString kLineBreak = QStringLiteral("\r\n");
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QRect &rect, bool black)
@@ -196,9 +196,10 @@ void AboutDialog::loadCaptions(const QWidget &mainWindow)
     m_titleLabel->setText(mainWindow.windowTitle());
     m_descriptionLabel->setText(
         tr("これはコルヴェインに出てくる標準両角丸ボタンを作成するソフトです"));
-    m_disclaimerLabel->setText(
-        QStringList{tr("警告"), tr("このソフトは『ころもち』の作成です"), kHomePage, kEmail}.join(
-            kLineBreak));
+    m_disclaimerLabel->setText(QStringList{
+        tr("警告"), tr("このソフトは『%1』の作成です").arg(QStringLiteral(CORVANE_VENDOR)),
+        kHomePage, kEmail}
+                                   .join(kLineBreak));
 }
 
 // Black captions stand on the dialog's own background where they can be read there; on a

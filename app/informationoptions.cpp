@@ -25,9 +25,7 @@ std::string helpText()
 
 std::string versionText()
 {
-    return std::string(kProgramName) + " " + std::to_string(CORVANE_VERSION_MAJOR) + "." +
-           std::to_string(CORVANE_VERSION_MINOR) + "." + std::to_string(CORVANE_VERSION_BUILD) +
-           "\n";
+    return std::string(kProgramName) + " " + CORVANE_VERSION_TEXT + "\n";
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "corvane_version.h"
 #include "informationoptions.h"
 #include "mainwindow.h"
 
@@ -22,7 +23,7 @@ int main(int argc, char *argv[])
 #endif
     QApplication app(argc, argv);
     // The name titles the message boxes; as the application name it is not appended to titles.
-    QApplication::setApplicationName(QStringLiteral("Corvane Button Editor"));
+    QApplication::setApplicationName(QStringLiteral(CORVANE_PROGRAM_NAME));
 
     // Captions are Japanese, half-width katakana included; IPA P Gothic shows them all.
     QFont captions = QApplication::font();

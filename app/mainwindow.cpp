@@ -4,6 +4,8 @@
 #include "accessibility.h"
 #include "codepointvalidator.h"
 #include "composer.h"
+#include "corvane_version.h"
+#include "editormessages.h"
 #include "imagefile.h"
 #include "pixelpicture.h"
 #include "previewexport.h"
@@ -83,7 +85,7 @@ static_assert(kTemplateCount == kChooserRows * int(kOptionLeft.size()),
 constexpr int kDefaultTemplate = 11;
 static_assert(kDefaultTemplate < kTemplateCount);
 const QString kDefaultText = QStringLiteral("ABCDE");
-const QString kRunningTitle = QStringLiteral("Corvane Button Editor");
+const QString kRunningTitle = QStringLiteral(CORVANE_PROGRAM_NAME);
 
 QFont textEditFont()
 {
@@ -234,9 +236,9 @@ void MainWindow::saveBitmap()
     // A cancelled dialog writes nothing, not even to the file chosen before.
     if (!m_saveDialog.showSave(this))
         return;
-    QString error;
-    if (!writeImageFile(m_saveDialog.fileName(), buttonImage(), ImageFormat::Bmp, &error))
-        showMessage(error);
+    const QString path = m_saveDialog.fileName();
+    if (const auto failure = replaceImageFile(path, buttonImage(), ImageFormat::Bmp))
+        showMessage(saveFailureMessage(path, *failure));
 }
 
 void MainWindow::quit()
@@ -252,9 +254,8 @@ void MainWindow::restoreDefaultText()
 
 void MainWindow::printButtonImage()
 {
-    QString error;
-    if (!PrintModule::installed().printImage(buttonImage(), &error))
-        showMessage(tr("印刷できませんでした。\n%1").arg(error));
+    if (const auto failure = PrintModule::installed().printImage(buttonImage()))
+        showMessage(printFailureMessage(*failure));
 }
 
 void MainWindow::showAbout()

@@ -1,5 +1,6 @@
 #include "previewexport.h"
 
+#include "editormessages.h"
 #include "imagefile.h"
 #include "picturebox.h"
 
@@ -60,9 +61,9 @@ void PreviewExport::savePng()
     // The ink comes from the same drawing as the image: both change only when it is composed.
     const QImage image = m_transparent ? withTransparentCorners(m_picture.image(), m_picture.ink())
                                        : m_picture.image();
-    QString error;
-    if (!writeImageFile(m_dialog.fileName(), image, ImageFormat::Png, &error))
-        m_showMessage(error);
+    const QString path = m_dialog.fileName();
+    if (const auto failure = replaceImageFile(path, image, ImageFormat::Png))
+        m_showMessage(saveFailureMessage(path, *failure));
 }
 
 void PreviewExport::addTransparencyCheck(QFileDialog &dialog)
@@ -87,7 +88,7 @@ QMimeData *PreviewExport::dragData()
         m_dragFolder = std::make_unique<QTemporaryDir>();
     // Without a file the image data alone still goes; a message box in a drag would be worse.
     const QString path = m_dragFolder->filePath(kDragFileName);
-    if (m_dragFolder->isValid() && writeImageFile(path, image, ImageFormat::Png, nullptr))
+    if (m_dragFolder->isValid() && !replaceImageFile(path, image, ImageFormat::Png))
         data->setUrls({QUrl::fromLocalFile(path)});
     return data;
 }

@@ -7,6 +7,8 @@ class QTextStream;
 
 namespace corvane::cli {
 
+inline constexpr char kProgramName[] = "corvane-button";
+
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitWriteFailed = 1; // a button or a list line was not written
 inline constexpr int kExitUsage = 2;       // bad options or values; nothing was written

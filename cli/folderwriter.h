@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 #include <sys/types.h>
 
 namespace corvane::cli {
@@ -41,6 +42,20 @@ private:
 #else
     // A new hidden file in the folder, open for writing; its name in `name`. -1 with errno.
     int createTemporary(QByteArray *name);
+    // Whether the file already named `target` settles the write: an empty reason when it
+    // holds exactly `bytes` (its time then set to now), why not when it does but is
+    // write-protected; nothing when the file is to be written.
+    std::optional<QString> settleUnchanged(const QByteArray &target, QByteArrayView bytes) const;
+    // Puts the finished temporary `fd` (named `temporary`) in place as `target`, taking a free
+    // name or replacing what is there; why not, or empty when done. The temporary is renamed
+    // or removed either way.
+    QString place(int fd, const QByteArray &temporary, const QByteArray &target,
+                  QByteArrayView bytes, bool lookedFirst);
+    // Closes and removes the temporary; returns `reason`.
+    QString discard(int fd, const QByteArray &temporary, const QString &reason) const;
+    // Renames the finished temporary `fd` (named `temporary`) over the `target` that is
+    // there, taking a replaced file's owner and mode; why not, or empty when done.
+    QString replaceExisting(int fd, const QByteArray &temporary, const QByteArray &target) const;
 
     int m_fd = -1;
     mode_t m_newFileMode = 0644;

@@ -55,6 +55,8 @@ void removeAbandonedTemporaries(int folder)
     ::closedir(entries);
 }
 
+const QString kWriteProtected = QStringLiteral("the file is write-protected");
+
 QString failure(const QString &path, const QString &reason)
 {
     return QStringLiteral("cannot write %1: %2").arg(quotePath(path), reason);
@@ -192,6 +194,82 @@ int FolderWriter::createTemporary(QByteArray *name)
     return -1;
 }
 
+std::optional<QString> FolderWriter::settleUnchanged(const QByteArray &target,
+                                                     QByteArrayView bytes) const
+{
+    switch (refreshIfUnchanged(m_fd, target, bytes)) {
+    case Existing::Refreshed:
+        return QString();
+    case Existing::WriteProtected:
+        return kWriteProtected;
+    case Existing::Other:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString FolderWriter::discard(int fd, const QByteArray &temporary, const QString &reason) const
+{
+    ::close(fd);
+    ::unlinkat(m_fd, temporary.constData(), 0);
+    return reason;
+}
+
+QString FolderWriter::replaceExisting(int fd, const QByteArray &temporary,
+                                      const QByteArray &target) const
+{
+    struct stat old {};
+    const bool exists = ::fstatat(m_fd, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool replacing = exists && S_ISREG(old.st_mode);
+    // A device, a FIFO or a socket is never replaced by a file, nor written into: a batch
+    // writes files. (A symbolic link is replaced, not followed.)
+    if (exists && !replacing && !S_ISLNK(old.st_mode))
+        return S_ISDIR(old.st_mode)
+                   ? QStringLiteral("a folder has that name")
+                   : QStringLiteral("it is not a regular file (a device, FIFO or socket) and "
+                                    "is left as it is");
+    // The rename would replace a file that the user could not write: the editor and a
+    // single button refuse that, and so does a batch.
+    if (replacing && ::faccessat(m_fd, target.constData(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        return kWriteProtected;
+    if (replacing && (old.st_uid != m_user || old.st_gid != m_group)) {
+        // Only root may give a file away; a member of the file's group may still keep it.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, uid_t(-1), old.st_gid);
+    }
+    if (::fchmod(fd, replacing ? old.st_mode & 07777 : m_newFileMode) != 0 ||
+        ::renameat(m_fd, temporary.constData(), m_fd, target.constData()) != 0)
+        return qt_error_string(errno);
+    return {};
+}
+
+QString FolderWriter::place(int fd, const QByteArray &temporary, const QByteArray &target,
+                            QByteArrayView bytes, bool lookedFirst)
+{
+    const auto closeAfterwards = [fd](bool modeSet) {
+        const int error = errno;
+        if (::close(fd) != 0)
+            return qt_error_string(errno);
+        return modeSet ? QString() : qt_error_string(error);
+    };
+    // Taking a free name needs no look at what is there.
+    if (::renameat2(m_fd, temporary.constData(), m_fd, target.constData(), RENAME_NOREPLACE) == 0) {
+        m_namesExist.store(false, std::memory_order_relaxed);
+        return closeAfterwards(::fchmod(fd, m_newFileMode) == 0);
+    }
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
+        return discard(fd, temporary, qt_error_string(errno));
+    m_namesExist.store(true, std::memory_order_relaxed);
+    if (!lookedFirst) {
+        if (const std::optional<QString> settled = settleUnchanged(target, bytes))
+            return discard(fd, temporary, *settled);
+    }
+    if (const QString problem = replaceExisting(fd, temporary, target); !problem.isEmpty())
+        return discard(fd, temporary, problem);
+    return closeAfterwards(true);
+}
+
 bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *errorMessage)
 {
     const auto fail = [&](const QString &reason) {
@@ -209,14 +287,8 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
     const QByteArray target = QFile::encodeName(name);
     const bool lookedFirst = m_namesExist.load(std::memory_order_relaxed);
     if (lookedFirst) {
-        switch (refreshIfUnchanged(m_fd, target, bytes)) {
-        case Existing::Refreshed:
-            return true;
-        case Existing::WriteProtected:
-            return fail(QStringLiteral("the file is write-protected"));
-        case Existing::Other:
-            break;
-        }
+        if (const std::optional<QString> settled = settleUnchanged(target, bytes))
+            return settled->isEmpty() || fail(*settled);
     }
 
     // The file is built under a hidden name, private until it has its final mode, and
@@ -225,66 +297,10 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
     const int fd = createTemporary(&temporary);
     if (fd < 0)
         return fail(qt_error_string(errno));
-    const auto drop = [&](const QString &reason) {
-        ::close(fd);
-        ::unlinkat(m_fd, temporary.constData(), 0);
-        return fail(reason);
-    };
-    const auto closeAfterwards = [&](bool modeSet) {
-        const int error = errno;
-        if (::close(fd) != 0)
-            return fail(qt_error_string(errno));
-        return modeSet || fail(qt_error_string(error));
-    };
     if (const int error = writeAll(fd, bytes); error != 0)
-        return drop(qt_error_string(error));
-
-    // Taking a free name needs no look at what is there.
-    if (::renameat2(m_fd, temporary.constData(), m_fd, target.constData(), RENAME_NOREPLACE) == 0) {
-        m_namesExist.store(false, std::memory_order_relaxed);
-        return closeAfterwards(::fchmod(fd, m_newFileMode) == 0);
-    }
-    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
-        return drop(qt_error_string(errno));
-    m_namesExist.store(true, std::memory_order_relaxed);
-    if (!lookedFirst) {
-        switch (refreshIfUnchanged(m_fd, target, bytes)) {
-        case Existing::Refreshed:
-            ::close(fd);
-            ::unlinkat(m_fd, temporary.constData(), 0);
-            return true;
-        case Existing::WriteProtected:
-            return drop(QStringLiteral("the file is write-protected"));
-        case Existing::Other:
-            break;
-        }
-    }
-
-    struct stat old {};
-    const bool exists = ::fstatat(m_fd, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    const bool replacing = exists && S_ISREG(old.st_mode);
-    // A device, a FIFO or a socket is never replaced by a file, nor written into: a batch
-    // writes files. (A symbolic link is replaced, not followed.)
-    if (exists && !replacing && !S_ISLNK(old.st_mode))
-        return drop(S_ISDIR(old.st_mode)
-                        ? QStringLiteral("a folder has that name")
-                        : QStringLiteral("it is not a regular file (a device, FIFO or socket) and "
-                                         "is left as it is"));
-    // The rename would replace a file that the user could not write: the editor and a
-    // single button refuse that, and so does a batch.
-    if (replacing && ::faccessat(m_fd, target.constData(), W_OK, AT_EACCESS) != 0 &&
-        (errno == EACCES || errno == EPERM || errno == EROFS))
-        return drop(QStringLiteral("the file is write-protected"));
-    if (replacing && (old.st_uid != m_user || old.st_gid != m_group)) {
-        // Only root may give a file away; a member of the file's group may still keep it.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-            (void)::fchown(fd, uid_t(-1), old.st_gid);
-    }
-    if (::fchmod(fd, replacing ? old.st_mode & 07777 : m_newFileMode) != 0)
-        return drop(qt_error_string(errno));
-    if (::renameat(m_fd, temporary.constData(), m_fd, target.constData()) != 0)
-        return drop(qt_error_string(errno));
-    return closeAfterwards(true);
+        return fail(discard(fd, temporary, qt_error_string(error)));
+    const QString problem = place(fd, temporary, target, bytes, lookedFirst);
+    return problem.isEmpty() || fail(problem);
 }
 
 bool FolderWriter::finish(QString *errorMessage)

@@ -21,10 +21,13 @@ struct ColourChoice {
     std::optional<QRgb> text;
 };
 
+// The format without --format (and a single button's FILE not ending in .png).
+inline constexpr ImageFormat kDefaultFormat = ImageFormat::Bmp;
+
 // What the command line asks of every button it draws. The defaults give the editor's
 // buttons, byte for byte.
 struct RenderOptions {
-    ImageFormat format = ImageFormat::Bmp;
+    ImageFormat format = kDefaultFormat;
     ColourChoice colours;           // --color, --text-color
     std::optional<ButtonFace> face; // --font or --builtin-font; the button font otherwise
     QString fontPath;               // --font's file

@@ -106,4 +106,7 @@ foreach(library IN LISTS qt_third_party)
     install(FILES ${notice_files} DESTINATION licences/Qt-3rdparty/${library})
 endforeach()
 # The program's own statement, which lists all of these, beside the folders.
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/windows/licences.txt DESTINATION .)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/licences.txt.in
+               ${PROJECT_BINARY_DIR}/packaging/licences.txt @ONLY)
+set(CORVANE_LICENCES ${PROJECT_BINARY_DIR}/packaging/licences.txt)
+install(FILES ${CORVANE_LICENCES} DESTINATION .)

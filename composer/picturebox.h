@@ -27,7 +27,6 @@ public:
     qreal fontSize() const { return m_font.pointSizeF(); }
 
     void setForeColor(QRgb colour) { m_foreColor = colour; }
-    QRgb foreColor() const { return m_foreColor; }
 
     void setCurrentX(qreal twips) { m_currentX = twips; }
     qreal currentX() const { return m_currentX; }

@@ -1,6 +1,5 @@
 #include "imagefile.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -124,49 +123,7 @@ bool takeOwnerAndMode(int fd, const struct stat &old)
 }
 #endif
 
-QString japaneseReason(const WriteFailure &failure)
-{
-    switch (failure.problem) {
-    case WriteProblem::EmptyName:
-        return QStringLiteral("ファイル名が空です。");
-    case WriteProblem::IsAFolder:
-        return QStringLiteral("同じ名前のフォルダがあります。");
-    case WriteProblem::FolderMissing:
-        return QStringLiteral("保存先のフォルダがありません。");
-    case WriteProblem::NotAFolder:
-        return QStringLiteral("保存先がフォルダではありません。");
-    case WriteProblem::NoPermission:
-        return QStringLiteral("書き込む権限がありません。");
-    case WriteProblem::NoSpace:
-        return QStringLiteral("空き容量がありません。");
-    case WriteProblem::ReadOnlyFileSystem:
-        return QStringLiteral("保存先は読み取り専用です。");
-    case WriteProblem::NotAFile:
-        return QStringLiteral("同じ名前の、ファイルではないものがあります。");
-    case WriteProblem::NoReader:
-        return QStringLiteral("このパイプを読んでいるプログラムがありません。");
-    case WriteProblem::CannotEncode:
-        return QStringLiteral("画像を変換できません。");
-    case WriteProblem::SystemError:
-        break;
-    }
-    return QStringLiteral("書き込みに失敗しました（%1）。").arg(failure.systemReason);
-}
-
-bool worded(const QString &path, const std::optional<WriteFailure> &failure, QString *errorMessage)
-{
-    if (failure && errorMessage)
-        *errorMessage = japaneseWriteMessage(path, *failure);
-    return !failure;
-}
-
 } // namespace
-
-QString japaneseWriteMessage(const QString &path, const WriteFailure &failure)
-{
-    return QStringLiteral("「%1」に保存できませんでした。\n%2")
-        .arg(QDir::toNativeSeparators(path), japaneseReason(failure));
-}
 
 std::optional<WriteFailure> replaceFile(const QString &path, const QByteArray &bytes)
 {
@@ -213,17 +170,6 @@ std::optional<WriteFailure> replaceImageFile(const QString &path, const QImage &
     if (bytes.isEmpty())
         return WriteFailure{WriteProblem::CannotEncode, QString()};
     return replaceFile(path, bytes);
-}
-
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *errorMessage)
-{
-    return worded(path, replaceFile(path, bytes), errorMessage);
-}
-
-bool writeImageFile(const QString &path, const QImage &image, ImageFormat format,
-                    QString *errorMessage)
-{
-    return worded(path, replaceImageFile(path, image, format), errorMessage);
 }
 
 } // namespace corvane

@@ -41,12 +41,4 @@ std::optional<WriteFailure> replaceFile(const QString &path, const QByteArray &b
 std::optional<WriteFailure> replaceImageFile(const QString &path, const QImage &image,
                                              ImageFormat format);
 
-// The editor's message for a failure: the file and the reason, in Japanese.
-QString japaneseWriteMessage(const QString &path, const WriteFailure &failure);
-
-// As above, false on failure with the editor's Japanese message when asked.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *errorMessage);
-bool writeImageFile(const QString &path, const QImage &image, ImageFormat format,
-                    QString *errorMessage);
-
 } // namespace corvane

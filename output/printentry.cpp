@@ -7,9 +7,13 @@
 
 #include <type_traits>
 
-extern "C" Q_DECL_EXPORT bool corvane_print_image(const QImage &image, QString *errorMessage)
+extern "C" Q_DECL_EXPORT bool corvane_print_image(const QImage &image,
+                                                  corvane::PrintFailure *failure)
 {
-    return corvane::printImage(image, errorMessage);
+    std::optional<corvane::PrintFailure> result = corvane::printImage(image);
+    if (result && failure)
+        *failure = std::move(*result);
+    return !result;
 }
 
 static_assert(std::is_same_v<decltype(&corvane_print_image), corvane::PrintImageFunction>,

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "printfailure.h"
+
 #include <QImage>
-#include <QString>
 
 namespace corvane {
 
 // What the printing module exports and the editor looks up: printImage() of printing.h under a
-// C name, so that the lookup needs no mangled name.
-using PrintImageFunction = bool (*)(const QImage &image, QString *errorMessage);
+// C name, so that the lookup needs no mangled name. True when printed; else `failure` (when
+// given) tells why. A plain bool crosses the C boundary; the reason goes by pointer.
+using PrintImageFunction = bool (*)(const QImage &image, PrintFailure *failure);
 inline constexpr char kPrintImageEntry[] = "corvane_print_image";
 
 } // namespace corvane

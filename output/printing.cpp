@@ -14,19 +14,6 @@ namespace {
 
 // The button's natural size follows a 96 dpi screen: 15 twips a pixel, 1035 x 345 twips.
 constexpr qreal kScreenDpi = 96;
-const QString kNoDefault = QStringLiteral("既定のプリンタが設定されていません。");
-
-bool fail(const QString &reason, QString *errorMessage)
-{
-    if (errorMessage)
-        *errorMessage = reason;
-    return false;
-}
-
-QString unavailable(const QString &printerName)
-{
-    return QStringLiteral("プリンタ「%1」を使用できません。").arg(printerName);
-}
 
 // A PDF file printer has no queue name; its file stands for the device.
 QString deviceName(const QPrinter &printer)
@@ -38,27 +25,15 @@ QString deviceName(const QPrinter &printer)
 
 } // namespace
 
-QString noDefaultPrinterReason()
+std::optional<PrintFailure> printImage(const QImage &image)
 {
-    return kNoDefault;
-}
-
-QString serviceErrorReason(const QString &detail)
-{
-    const QString sentence = QStringLiteral("印刷サービスがエラーを報告しました。");
-    return detail.isEmpty() ? sentence : sentence + QStringLiteral("（%1）").arg(detail);
-}
-
-bool printImage(const QImage &image, QString *errorMessage)
-{
-    const QString fault = defaultPrinterFault();
-    if (!fault.isEmpty())
-        return fail(fault, errorMessage);
+    if (std::optional<PrintFailure> fault = defaultPrinterFault())
+        return fault;
     // Without a default queue QPrinter would quietly pick the first one, or a PDF file
     // engine with no file; neither is the default printer.
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull())
-        return fail(kNoDefault, errorMessage);
+        return PrintFailure{PrintProblem::NoDefaultPrinter};
 
     QPrinter printer(info, QPrinter::HighResolution);
     // The name the print queue shows, and the file name cups-pdf gives the page.
@@ -67,19 +42,19 @@ bool printImage(const QImage &image, QString *errorMessage)
     // margins put the origin where the printer's printable area begins.
     printer.setPageSize(info.defaultPageSize());
     printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
-    if (!paintImagePage(printer, image, errorMessage))
-        return false;
-    if (const QString refused = jobFault(info.printerName()); !refused.isEmpty())
-        return fail(refused, errorMessage);
-    return true;
+    if (std::optional<PrintFailure> failure = paintImagePage(printer, image))
+        return failure;
+    return jobFault(info.printerName());
 }
 
-bool paintImagePage(QPrinter &printer, const QImage &image, QString *errorMessage)
+std::optional<PrintFailure> paintImagePage(QPrinter &printer, const QImage &image)
 {
     QPainter painter;
     if (!painter.begin(&printer)) {
         const QString name = deviceName(printer);
-        return fail(name.isEmpty() ? kNoDefault : unavailable(name), errorMessage);
+        if (name.isEmpty())
+            return PrintFailure{PrintProblem::NoDefaultPrinter};
+        return PrintFailure{PrintProblem::DeviceUnavailable, name};
     }
     // Each pixel becomes a block of printer dots; smoothing would blur the button's edges,
     // and a lossy encoding would change its colours.
@@ -90,8 +65,8 @@ bool paintImagePage(QPrinter &printer, const QImage &image, QString *errorMessag
     painter.drawImage(target, image, QRectF(image.rect()));
     if (!painter.end() || printer.printerState() == QPrinter::Error ||
         printer.printerState() == QPrinter::Aborted)
-        return fail(serviceErrorReason({}), errorMessage);
-    return true;
+        return PrintFailure{PrintProblem::ServiceError, deviceName(printer)};
+    return std::nullopt;
 }
 
 } // namespace corvane

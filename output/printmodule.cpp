@@ -29,21 +29,20 @@ PrintModule &PrintModule::installed()
     return module;
 }
 
-bool PrintModule::printImage(const QImage &image, QString *errorMessage)
+std::optional<PrintFailure> PrintModule::printImage(const QImage &image)
 {
+    PrintFailure failure;
     if (!m_printImage) {
-        QString reason;
-        m_printImage = load(&reason);
-        if (!m_printImage) {
-            if (errorMessage)
-                *errorMessage = reason;
-            return false;
-        }
+        m_printImage = load(&failure);
+        if (!m_printImage)
+            return failure;
     }
-    return m_printImage(image, errorMessage);
+    if (m_printImage(image, &failure))
+        return std::nullopt;
+    return failure;
 }
 
-PrintImageFunction PrintModule::load(QString *reason)
+PrintImageFunction PrintModule::load(PrintFailure *failure)
 {
     for (const QString &path : std::as_const(m_candidates)) {
         if (!QFileInfo::exists(path))
@@ -51,26 +50,18 @@ PrintImageFunction PrintModule::load(QString *reason)
         // Not the first that loads: a broken module beside the program must not hide behind
         // an older one elsewhere.
         QLibrary library(path);
-        QString detail;
-        if (library.load()) {
-            if (auto entry =
-                    reinterpret_cast<PrintImageFunction>(library.resolve(kPrintImageEntry)))
-                return entry;
-            // The loader's own words would be "Unknown error".
-            detail =
-                QStringLiteral("関数 %1 が見つかりません").arg(QLatin1String(kPrintImageEntry));
-        } else {
-            detail = library.errorString();
+        if (!library.load()) {
+            *failure = PrintFailure(PrintProblem::ModuleNotLoaded, path, library.errorString());
+            return nullptr;
         }
-        *reason = QStringLiteral("印刷モジュール「%1」を読み込めません。（%2）")
-                      .arg(QDir::toNativeSeparators(path), detail);
+        if (auto entry = reinterpret_cast<PrintImageFunction>(library.resolve(kPrintImageEntry)))
+            return entry;
+        // The loader's own words would be "Unknown error".
+        *failure = PrintFailure(PrintProblem::EntryPointMissing, path);
         return nullptr;
     }
-    QStringList tried;
-    for (const QString &path : std::as_const(m_candidates))
-        tried << QDir::toNativeSeparators(path);
-    *reason = QStringLiteral("印刷モジュールが見つかりません（%1）。")
-                  .arg(tried.join(QStringLiteral("、")));
+    *failure = PrintFailure(PrintProblem::ModuleNotFound);
+    failure->searched = m_candidates;
     return nullptr;
 }
 

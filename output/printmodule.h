@@ -1,10 +1,12 @@
 #pragma once
 
 #include "printentry.h"
+#include "printfailure.h"
 
 #include <QImage>
-#include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace corvane {
 
@@ -20,12 +22,12 @@ public:
     static PrintModule &installed();
 
     // printImage() of printing.h, loading the module first if it is not loaded yet. A module
-    // that is missing or does not load fails the call with a Japanese reason naming it; the
-    // next call tries again.
-    bool printImage(const QImage &image, QString *errorMessage);
+    // that is missing or does not load fails the call with a reason naming it; the next call
+    // tries again.
+    std::optional<PrintFailure> printImage(const QImage &image);
 
 private:
-    PrintImageFunction load(QString *reason);
+    PrintImageFunction load(PrintFailure *failure);
 
     QStringList m_candidates;
     PrintImageFunction m_printImage = nullptr;

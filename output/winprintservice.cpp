@@ -5,14 +5,14 @@ namespace corvane {
 // The spooler's answers reach the program through Qt: no default printer through
 // QPrinterInfo, a refused or failed job through the end of the painting (EndDoc).
 
-QString defaultPrinterFault()
+std::optional<PrintFailure> defaultPrinterFault()
 {
-    return {};
+    return std::nullopt;
 }
 
-QString jobFault(const QString &)
+std::optional<PrintFailure> jobFault(const QString &)
 {
-    return {};
+    return std::nullopt;
 }
 
 } // namespace corvane

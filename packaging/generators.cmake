@@ -43,8 +43,6 @@ endif()
 
 if(CPACK_GENERATOR STREQUAL "NSIS")
     set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-windows-x64-setup")
-    set(CPACK_NSIS_PACKAGE_NAME "Corvane Button Editor")
-    set(CPACK_NSIS_DISPLAY_NAME "Corvane Button Editor")
     # A 64-bit installer for the 64-bit programs, under "Program Files". (Debian's nsis has
     # the 64-bit stubs; the 32-bit ones would also need a 32-bit Wine to be tested.)
     set(CPACK_NSIS_DEFINES "Target amd64-unicode")

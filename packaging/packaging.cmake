@@ -10,6 +10,8 @@ if(CORVANE_PLATFORM STREQUAL "linux")
     find_program(CORVANE_GZIP gzip REQUIRED)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in
                    ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in
+                   ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
     add_custom_command(
         OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
         COMMAND ${CORVANE_GZIP} -9n -c ${PROJECT_BINARY_DIR}/packaging/changelog
@@ -18,7 +20,7 @@ if(CORVANE_PLATFORM STREQUAL "linux")
         COMMENT "Compressing the changelog")
     add_custom_target(corvane_package_changelog ALL
         DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
-    install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright
                   ${PROJECT_BINARY_DIR}/packaging/changelog.gz
             DESTINATION ${CORVANE_PACKAGE_DOCDIR})
 endif()
@@ -26,7 +28,7 @@ endif()
 set(CPACK_PACKAGE_NAME ${CORVANE_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${CORVANE_VERSION_TEXT})
 set(CPACK_PACKAGE_VENDOR ${CORVANE_VENDOR})
-set(CPACK_PACKAGE_CONTACT "${CORVANE_VENDOR} <koromochi@example.jp>")
+set(CPACK_PACKAGE_CONTACT "${CORVANE_VENDOR} <${CORVANE_EMAIL}>")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${CORVANE_HOMEPAGE})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Button graphic editor with a command-line renderer")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
@@ -67,10 +69,12 @@ if(CORVANE_PLATFORM STREQUAL "linux")
 elseif(CORVANE_PLATFORM STREQUAL "windows")
     # The install folder as it stands, zipped and as an installer with an uninstaller.
     set(CPACK_GENERATOR ZIP NSIS)
-    set(CPACK_PACKAGE_INSTALL_DIRECTORY "Corvane Button Editor")
-    set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_LIST_DIR}/windows/licences.txt)
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY "${CORVANE_PROGRAM_NAME}")
+    set(CPACK_NSIS_PACKAGE_NAME "${CORVANE_PROGRAM_NAME}")
+    set(CPACK_NSIS_DISPLAY_NAME "${CORVANE_PROGRAM_NAME}")
+    set(CPACK_RESOURCE_FILE_LICENSE ${CORVANE_LICENCES})
     # A Start-menu shortcut to the editor, which shows the program file's own icon.
-    set(CPACK_PACKAGE_EXECUTABLES corvane-button-editor "Corvane Button Editor")
+    set(CPACK_PACKAGE_EXECUTABLES corvane-button-editor "${CORVANE_PROGRAM_NAME}")
     # The installer and the uninstaller wear the program icon.
     set(CPACK_NSIS_MUI_ICON ${CORVANE_ICON_ICO})
     set(CPACK_NSIS_MUI_UNIICON ${CORVANE_ICON_ICO})

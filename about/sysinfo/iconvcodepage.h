@@ -15,8 +15,6 @@ public:
     std::string toAnsi(std::string_view utf8) const override;
     std::string fromAnsi(std::string_view ansi) const override;
 
-    const std::string &charset() const { return m_charset; }
-
 private:
     std::string m_charset;
 };

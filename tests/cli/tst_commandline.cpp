@@ -91,9 +91,8 @@ QByteArray editorExport(int index, const QString &text, const QString &path)
     std::array<bool, kTemplateCount> selected{};
     selected[index] = true;
     composeButton(selected, templatePictures(), text, preview);
-    QString error;
-    if (!writeImageFile(path, preview.image(), ImageFormat::Bmp, &error))
-        qFatal("%s", qPrintable(error));
+    if (const auto failure = replaceImageFile(path, preview.image(), ImageFormat::Bmp))
+        qFatal("cannot write %s: problem %d", qPrintable(path), int(failure->problem));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -17,6 +17,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+using corvane::PrintFailure;
+using corvane::PrintProblem;
+
 // Printing through the real print service: the test run's own cupsd, as scripts/test.sh starts
 // it, whose queues write each job's PDF into the file their device names. That PDF is the
 // sheet that would have come out.
@@ -41,8 +44,6 @@ public:
         UserDenied
     };
     Q_ENUM(Queue)
-    enum class Reason { Stopped, RefusesJobs, DefaultMissing, ServiceError };
-    Q_ENUM(Reason)
 
 private:
     QString useQueue(Queue queue);
@@ -300,8 +301,8 @@ void CupsPrintingTest::eachCallPrintsOnePage()
         // The queue's file holds the last job only, so each page is taken before the next.
         const auto before = jobs(QStringLiteral("completed"), name);
         QVERIFY(before);
-        QString reason;
-        QVERIFY2(corvane::printImage(images[i], &reason), qPrintable(reason));
+        const std::optional<corvane::PrintFailure> failure = corvane::printImage(images[i]);
+        QVERIFY2(!failure, failure ? qPrintable(failure->name + u' ' + failure->detail) : "");
         const QStringList done = waitForJobs(name, *before);
         QVERIFY2(!done.isEmpty(), qPrintable(name + QStringLiteral(": no job done after 60 s")));
         QCOMPARE(done.size(), 1);
@@ -331,45 +332,35 @@ void CupsPrintingTest::eachCallPrintsOnePage()
 void CupsPrintingTest::unusablePrinterFails_data()
 {
     QTest::addColumn<Queue>("queue");
-    QTest::addColumn<Reason>("reason");
+    QTest::addColumn<PrintProblem>("problem");
     // A stopped queue would keep the job without telling anyone.
-    QTest::newRow("stopped queue") << Queue::Stopped << Reason::Stopped;
+    QTest::newRow("stopped queue") << Queue::Stopped << PrintProblem::Stopped;
     // The default names a queue that is gone; Qt would quietly take the first queue instead.
-    QTest::newRow("default queue missing") << Queue::MissingDefault << Reason::DefaultMissing;
-    QTest::newRow("queue rejects jobs") << Queue::Rejecting << Reason::RefusesJobs;
+    QTest::newRow("default queue missing")
+        << Queue::MissingDefault << PrintProblem::DefaultPrinterMissing;
+    QTest::newRow("queue rejects jobs") << Queue::Rejecting << PrintProblem::NotAcceptingJobs;
     // The print service refuses the job itself; Qt does not pass its answer on.
-    QTest::newRow("user may not print") << Queue::UserDenied << Reason::ServiceError;
+    QTest::newRow("user may not print") << Queue::UserDenied << PrintProblem::ServiceError;
 }
 
 void CupsPrintingTest::unusablePrinterFails()
 {
     QFETCH(Queue, queue);
-    QFETCH(Reason, reason);
+    QFETCH(PrintProblem, problem);
     const QString name = useQueue(queue);
     QVERIFY2(!name.isEmpty(), "could not set up the queue");
     const auto before = jobs(QStringLiteral("all"));
     QVERIFY(before);
 
-    QString given;
-    QVERIFY(!corvane::printImage(pdfcheck::distinctPixelImage(), &given));
-    switch (reason) {
-    case Reason::Stopped:
-        QCOMPARE(given, QStringLiteral("プリンタ「%1」は停止しています。").arg(name));
-        break;
-    case Reason::RefusesJobs:
-        QCOMPARE(given,
-                 QStringLiteral("プリンタ「%1」は印刷ジョブを受け付けていません。").arg(name));
-        break;
-    case Reason::DefaultMissing:
-        QCOMPARE(given, QStringLiteral("既定のプリンタ「%1」が見つかりません。").arg(name));
-        break;
-    case Reason::ServiceError:
-        // The service's own words follow in brackets.
-        QVERIFY2(given.startsWith(QStringLiteral("印刷サービスがエラーを報告しました。（")) &&
-                     given.endsWith(u'）') && given.size() > 22,
-                 qPrintable(given));
-        break;
-    }
+    const std::optional<PrintFailure> failure = corvane::printImage(pdfcheck::distinctPixelImage());
+    QVERIFY(failure);
+    QCOMPARE(int(failure->problem), int(problem));
+    // The queue is named, and the service's refusal comes with its own words.
+    QCOMPARE(failure->name, name);
+    if (problem == PrintProblem::ServiceError)
+        QVERIFY(!failure->detail.isEmpty());
+    else
+        QCOMPARE(failure->detail, QString());
     // No job on any queue, the shared one included. cupsd lists a job from its creation on,
     // and Qt hands its job over before printImage returns, so there is nothing to wait for.
     QCOMPARE(jobs(QStringLiteral("all")), before);

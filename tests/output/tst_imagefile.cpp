@@ -15,6 +15,16 @@
 
 using namespace corvane;
 
+namespace {
+
+// The problem's number, or -1 when the file was written.
+int problemOf(const std::optional<WriteFailure> &failure)
+{
+    return failure ? int(failure->problem) : -1;
+}
+
+} // namespace
+
 class ImageFileTest : public QObject {
     Q_OBJECT
 private slots:
@@ -143,9 +153,7 @@ void ImageFileTest::writesTheFormatWhateverTheName()
     QFETCH(QByteArray, signature);
     if (existing)
         write(path(name), QByteArray(10000, 'x'));
-    QString error;
-    QVERIFY(writeImageFile(path(name), m_image, format, &error));
-    QVERIFY(error.isEmpty());
+    QCOMPARE(problemOf(replaceImageFile(path(name), m_image, format)), -1);
     const QByteArray bytes = read(path(name));
     QVERIFY(bytes.startsWith(signature));
     if (format == ImageFormat::Bmp)
@@ -158,28 +166,25 @@ void ImageFileTest::writesTheFormatWhateverTheName()
 void ImageFileTest::failureLeavesEverythingAsItWas_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<WriteProblem>("problem");
     QTest::newRow("missing folder")
-        << QStringLiteral("missing/button.bmp") << QStringLiteral("保存先のフォルダがありません。");
-    QTest::newRow("name is a folder")
-        << QStringLiteral("folder") << QStringLiteral("同じ名前のフォルダがあります。");
-    QTest::newRow("folder is a file") << QStringLiteral("keep.bmp/button.bmp")
-                                      << QStringLiteral("保存先がフォルダではありません。");
-    QTest::newRow("empty name") << QString() << QStringLiteral("ファイル名が空です。");
+        << QStringLiteral("missing/button.bmp") << WriteProblem::FolderMissing;
+    QTest::newRow("name is a folder") << QStringLiteral("folder") << WriteProblem::IsAFolder;
+    QTest::newRow("folder is a file")
+        << QStringLiteral("keep.bmp/button.bmp") << WriteProblem::NotAFolder;
+    QTest::newRow("empty name") << QString() << WriteProblem::EmptyName;
 }
 
 void ImageFileTest::failureLeavesEverythingAsItWas()
 {
     QFETCH(QString, name);
-    QFETCH(QString, reason);
+    QFETCH(WriteProblem, problem);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
     write(path(QStringLiteral("keep.bmp")), "the previous button");
     const QString target = name.isEmpty() ? QString() : path(name);
-    QString error;
-    QVERIFY(!writeImageFile(target, m_image, ImageFormat::Bmp, &error));
-    QVERIFY2(error.contains(reason), qPrintable(error));
-    if (!name.isEmpty())
-        QVERIFY2(error.contains(QDir::toNativeSeparators(target)), qPrintable(error));
+    const std::optional<WriteFailure> failure = replaceImageFile(target, m_image, ImageFormat::Bmp);
+    QVERIFY(failure);
+    QCOMPARE(failure->problem, problem);
     QCOMPARE(read(path(QStringLiteral("keep.bmp"))), QByteArray("the previous button"));
     QCOMPARE(entries(), QStringList({QStringLiteral("folder"), QStringLiteral("keep.bmp")}));
 }
@@ -194,14 +199,12 @@ void ImageFileTest::fullDiskKeepsTheOldFile()
     rlimit small = saved;
     small.rlim_cur = 1024;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    QString error;
-    const bool written =
-        writeImageFile(path(QStringLiteral("keep.bmp")), m_image, ImageFormat::Bmp, &error);
+    const std::optional<WriteFailure> failure =
+        replaceImageFile(path(QStringLiteral("keep.bmp")), m_image, ImageFormat::Bmp);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    QVERIFY(!written);
-    QVERIFY2(error.contains(QStringLiteral("keep.bmp")), qPrintable(error));
+    QVERIFY(failure);
     QCOMPARE(read(path(QStringLiteral("keep.bmp"))), QByteArray("the previous button"));
     QCOMPARE(entries(), QStringList{QStringLiteral("keep.bmp")});
 }
@@ -212,17 +215,12 @@ void ImageFileTest::pipesAndDevicesAreWrittenIntoNotReplaced_data()
     QTest::addColumn<int>("device");  // the minor number of a memory device (1, n)
     QTest::addColumn<bool>("reader"); // for a pipe: whether something reads from it
     QTest::addColumn<int>("problem"); // -1: written
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("pipe with a reader") << 'p' << 0 << true << -1 << QString();
-    QTest::newRow("pipe with no reader")
-        << 'p' << 0 << false << int(WriteProblem::NoReader)
-        << QStringLiteral("このパイプを読んでいるプログラムがありません。");
-    QTest::newRow("null device") << 'c' << 3 << false << -1 << QString();
-    QTest::newRow("full device") << 'c' << 7 << false << int(WriteProblem::NoSpace)
-                                 << QStringLiteral("空き容量がありません。");
+    QTest::newRow("pipe with a reader") << 'p' << 0 << true << -1;
+    QTest::newRow("pipe with no reader") << 'p' << 0 << false << int(WriteProblem::NoReader);
+    QTest::newRow("null device") << 'c' << 3 << false << -1;
+    QTest::newRow("full device") << 'c' << 7 << false << int(WriteProblem::NoSpace);
     // Refused before it is opened: a disk is not written over.
-    QTest::newRow("block device") << 'b' << 0 << false << int(WriteProblem::NotAFile)
-                                  << QStringLiteral("同じ名前の、ファイルではないものがあります。");
+    QTest::newRow("block device") << 'b' << 0 << false << int(WriteProblem::NotAFile);
 }
 
 void ImageFileTest::pipesAndDevicesAreWrittenIntoNotReplaced()
@@ -231,7 +229,6 @@ void ImageFileTest::pipesAndDevicesAreWrittenIntoNotReplaced()
     QFETCH(int, device);
     QFETCH(bool, reader);
     QFETCH(int, problem);
-    QFETCH(QString, reason);
     // Device nodes of the test's own in its folder: the system's are never put at risk.
     const QString target = path(QStringLiteral("target"));
     const QByteArray name = QFile::encodeName(target);
@@ -251,10 +248,7 @@ void ImageFileTest::pipesAndDevicesAreWrittenIntoNotReplaced()
 
     const QByteArray bytes = encodeImage(m_image, ImageFormat::Bmp);
     const std::optional<WriteFailure> failure = replaceFile(target, bytes);
-    QCOMPARE(failure ? int(failure->problem) : -1, problem);
-    if (failure)
-        QVERIFY2(japaneseWriteMessage(target, *failure).contains(reason),
-                 qPrintable(japaneseWriteMessage(target, *failure)));
+    QCOMPARE(problemOf(failure), problem);
     if (reader) {
         QByteArray received(bytes.size() + 1, '\0');
         const ssize_t got = ::read(readEnd, received.data(), size_t(received.size()));
@@ -293,8 +287,7 @@ void ImageFileTest::replacedFileKeepsOwnerAndMode()
         QSKIP("only root may give a file to another user");
     QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
 
-    QString error;
-    QVERIFY2(writeImageFile(target, m_image, ImageFormat::Bmp, &error), qPrintable(error));
+    QCOMPARE(problemOf(replaceImageFile(target, m_image, ImageFormat::Bmp)), -1);
     struct stat after {};
     QCOMPARE(::stat(name.constData(), &after), 0);
     QCOMPARE(int(after.st_mode & 07777), mode);
@@ -308,15 +301,10 @@ void ImageFileTest::fullAndReadOnlyFileSystemsAreNamed_data()
     QTest::addColumn<bool>("readOnly"); // else full
     QTest::addColumn<bool>("existing");
     QTest::addColumn<int>("problem");
-    QTest::addColumn<QString>("reason");
-    const QString full = QStringLiteral("空き容量がありません。");
-    const QString readOnly = QStringLiteral("保存先は読み取り専用です。");
-    QTest::newRow("full, new file") << false << false << int(WriteProblem::NoSpace) << full;
-    QTest::newRow("full, replacing") << false << true << int(WriteProblem::NoSpace) << full;
-    QTest::newRow("read-only, new file")
-        << true << false << int(WriteProblem::ReadOnlyFileSystem) << readOnly;
-    QTest::newRow("read-only, replacing")
-        << true << true << int(WriteProblem::ReadOnlyFileSystem) << readOnly;
+    QTest::newRow("full, new file") << false << false << int(WriteProblem::NoSpace);
+    QTest::newRow("full, replacing") << false << true << int(WriteProblem::NoSpace);
+    QTest::newRow("read-only, new file") << true << false << int(WriteProblem::ReadOnlyFileSystem);
+    QTest::newRow("read-only, replacing") << true << true << int(WriteProblem::ReadOnlyFileSystem);
 }
 
 void ImageFileTest::fullAndReadOnlyFileSystemsAreNamed()
@@ -324,7 +312,6 @@ void ImageFileTest::fullAndReadOnlyFileSystemsAreNamed()
     QFETCH(bool, readOnly);
     QFETCH(bool, existing);
     QFETCH(int, problem);
-    QFETCH(QString, reason);
     const QString folder = path(QStringLiteral("mounted"));
     QVERIFY(QDir().mkdir(folder));
     if (!mountPrivateFileSystem(folder, 64 * 1024))
@@ -349,8 +336,6 @@ void ImageFileTest::fullAndReadOnlyFileSystemsAreNamed()
     const std::optional<WriteFailure> failure = replaceImageFile(target, m_image, ImageFormat::Bmp);
     QVERIFY(failure);
     QCOMPARE(int(failure->problem), problem);
-    const QString message = japaneseWriteMessage(target, *failure);
-    QVERIFY2(message.contains(reason), qPrintable(message));
     if (existing)
         QCOMPARE(read(target), QByteArray("the previous button"));
     else

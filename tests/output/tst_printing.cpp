@@ -14,6 +14,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using corvane::PrintFailure;
+using corvane::PrintProblem;
+
 // The page drawing on Qt's PDF file printer, and printing with no print service at all.
 // Nothing here talks to a real print server: the process points CUPS at servers that do not
 // answer.
@@ -69,14 +72,14 @@ void PrintingTest::pageHoldsImageAtOrigin()
     QFETCH(QSizeF, pageSizePt);
 
     const QString pdf = m_work.filePath(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()));
-    QString reason;
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         printer.setPageSize(QPageSize(pageSize));
         printer.setPageMargins(marginsPt, QPageLayout::Point);
-        QVERIFY2(corvane::paintImagePage(printer, image, &reason), qPrintable(reason));
+        const std::optional<PrintFailure> failure = corvane::paintImagePage(printer, image);
+        QVERIFY2(!failure, failure ? qPrintable(failure->name) : "");
     }
 
     const pdfcheck::Report report = pdfcheck::inspect(pdf);
@@ -104,10 +107,11 @@ void PrintingTest::unusableDeviceFails()
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    QString reason;
-    QVERIFY(!corvane::paintImagePage(printer, pdfcheck::distinctPixelImage(), &reason));
-    QCOMPARE(reason,
-             QStringLiteral("プリンタ「%1」を使用できません。").arg(QDir::toNativeSeparators(pdf)));
+    const std::optional<PrintFailure> failure =
+        corvane::paintImagePage(printer, pdfcheck::distinctPixelImage());
+    QVERIFY(failure);
+    QCOMPARE(int(failure->problem), int(PrintProblem::DeviceUnavailable));
+    QCOMPARE(failure->name, QDir::toNativeSeparators(pdf));
     QVERIFY(!QFile::exists(pdf));
 }
 
@@ -161,10 +165,12 @@ void PrintingTest::unreachableServiceFails()
 
     const QImage image = corvane::composeButtonImage(11, QStringLiteral("ABCDE"));
     const QImage before = image.copy();
-    QString reason;
-    QVERIFY(!corvane::printImage(image, &reason));
-    QCOMPARE(reason, QStringLiteral("印刷サービスに接続できません。"));
-    QVERIFY(!corvane::printImage(image, nullptr));
+    // Every call finds out again.
+    for (int call = 0; call < 2; ++call) {
+        const std::optional<PrintFailure> failure = corvane::printImage(image);
+        QVERIFY(failure);
+        QCOMPARE(int(failure->problem), int(PrintProblem::ServiceUnreachable));
+    }
     QCOMPARE(image, before);
     qunsetenv("LPDEST");
 }

@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using corvane::PrintFailure;
 using corvane::PrintModule;
+using corvane::PrintProblem;
 
 // The printing module is loaded at the first 印刷; what the editor gets when it is there, and
 // when it is missing or broken.
@@ -46,11 +48,10 @@ void PrintModuleTest::printsThroughTheFirstModuleFound()
     // The reason comes from the printing code inside the module, so the call went through it;
     // the second call uses the module already loaded.
     for (int call = 0; call < 2; ++call) {
-        QString reason;
-        QVERIFY(!module.printImage(kImage, &reason));
-        QCOMPARE(reason, QStringLiteral("印刷サービスに接続できません。"));
+        const std::optional<PrintFailure> failure = module.printImage(kImage);
+        QVERIFY(failure);
+        QCOMPARE(int(failure->problem), int(PrintProblem::ServiceUnreachable));
     }
-    QVERIFY(!module.printImage(kImage, nullptr));
 }
 
 void PrintModuleTest::unusableModuleFailsWithItsName_data()
@@ -58,16 +59,16 @@ void PrintModuleTest::unusableModuleFailsWithItsName_data()
     QTest::addColumn<bool>("present");     // whether a file lies where the module is looked for
     QTest::addColumn<QString>("copyOf");   // that file is a copy of this one, or else
     QTest::addColumn<QByteArray>("bytes"); // holds these bytes
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<PrintProblem>("problem");
 
-    const QString unloadable = QStringLiteral("印刷モジュール「%1」を読み込めません。（");
-    QTest::newRow("missing") << false << QString() << QByteArray()
-                             << QStringLiteral("印刷モジュールが見つかりません（%1、%2）。");
+    QTest::newRow("missing") << false << QString() << QByteArray() << PrintProblem::ModuleNotFound;
     QTest::newRow("not a library")
-        << true << QString() << QByteArray("not a module\n") << unloadable;
-    QTest::newRow("empty file") << true << QString() << QByteArray() << unloadable;
+        << true << QString() << QByteArray("not a module\n") << PrintProblem::ModuleNotLoaded;
+    QTest::newRow("empty file") << true << QString() << QByteArray()
+                                << PrintProblem::ModuleNotLoaded;
     QTest::newRow("library without the entry point")
-        << true << QStringLiteral(CORVANE_NOT_A_PRINT_MODULE) << QByteArray() << unloadable;
+        << true << QStringLiteral(CORVANE_NOT_A_PRINT_MODULE) << QByteArray()
+        << PrintProblem::EntryPointMissing;
 }
 
 void PrintModuleTest::unusableModuleFailsWithItsName()
@@ -75,7 +76,7 @@ void PrintModuleTest::unusableModuleFailsWithItsName()
     QFETCH(bool, present);
     QFETCH(QString, copyOf);
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, expected);
+    QFETCH(PrintProblem, problem);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -96,16 +97,17 @@ void PrintModuleTest::unusableModuleFailsWithItsName()
     }
 
     PrintModule module({first, second});
-    const QString wanted =
-        present ? expected.arg(QDir::toNativeSeparators(first))
-                : expected.arg(QDir::toNativeSeparators(first), QDir::toNativeSeparators(second));
     // Every call tells, the first and those after it, and none crashes.
     for (int call = 0; call < 2; ++call) {
-        QString reason;
-        QVERIFY(!module.printImage(kImage, &reason));
-        QVERIFY2(reason.startsWith(wanted), qPrintable(reason));
+        const std::optional<PrintFailure> failure = module.printImage(kImage);
+        QVERIFY(failure);
+        QCOMPARE(int(failure->problem), int(problem));
+        // The broken module is named, or every place a missing one was looked for.
+        QCOMPARE(failure->name, present ? first : QString());
+        QCOMPARE(failure->searched, present ? QStringList() : QStringList({first, second}));
+        if (problem == PrintProblem::ModuleNotLoaded)
+            QVERIFY(!failure->detail.isEmpty());
     }
-    QVERIFY(!module.printImage(kImage, nullptr));
 }
 
 QTEST_MAIN(PrintModuleTest)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QTextStream;
+
+namespace corvane::cli {
+
+// A list whose lines were not counted: read from a pipe, or no progress shown.
+inline constexpr qint64 kUnknownTotal = -1;
+
+// Standard error as the renderer talks on it: each message on a line of its own after the
+// program's name, and on a terminal a progress line that the next message clears first.
+class ErrorStream {
+public:
+    explicit ErrorStream(QTextStream &err) : m_err(err) {}
+
+    void report(const QString &message);
+    // Reports a usage error with the hint to --help; returns the usage error's exit status.
+    int usageError(const QString &message);
+
+    // `total` is the list's line count, or kUnknownTotal.
+    void showProgress(qint64 line, qint64 total);
+    void clearProgress();
+
+private:
+    QTextStream &m_err;
+    bool m_progressShown = false;
+};
+
+} // namespace corvane::cli

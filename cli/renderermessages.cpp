@@ -1,0 +1,82 @@
+#include "renderermessages.h"
+
+#include "fieldquote.h"
+
+namespace corvane::cli {
+
+namespace {
+
+QString writeFailureReason(const WriteFailure &failure)
+{
+    switch (failure.problem) {
+    case WriteProblem::EmptyName:
+        return QStringLiteral("the file name is empty");
+    case WriteProblem::IsAFolder:
+        return QStringLiteral("a folder has that name");
+    case WriteProblem::FolderMissing:
+        return QStringLiteral("its folder does not exist");
+    case WriteProblem::NotAFolder:
+        return QStringLiteral("what should hold it is not a folder");
+    case WriteProblem::NoPermission:
+        return QStringLiteral("permission denied");
+    case WriteProblem::NoSpace:
+        return QStringLiteral("no space left on the device");
+    case WriteProblem::ReadOnlyFileSystem:
+        return QStringLiteral("the file system is read-only");
+    case WriteProblem::NotAFile:
+        return QStringLiteral("the name is taken by something that is not a file, pipe or device");
+    case WriteProblem::NoReader:
+        return QStringLiteral("nothing is reading from the pipe");
+    case WriteProblem::CannotEncode:
+        return QStringLiteral("the image cannot be encoded");
+    case WriteProblem::SystemError:
+        break;
+    }
+    return failure.systemReason;
+}
+
+} // namespace
+
+QString sentenceList(QStringList items)
+{
+    const QString last = items.takeLast();
+    return items.isEmpty() ? last : items.join(u", ") + QStringLiteral(" or ") + last;
+}
+
+QString formatChoices(const QString &defaultMark)
+{
+    QStringList names;
+    for (const ImageFormat format : kImageFormats)
+        names.append(imageFormatName(format) +
+                     (format == kDefaultFormat ? defaultMark : QString()));
+    return sentenceList(names);
+}
+
+QString writeFailureMessage(const QString &path, const WriteFailure &failure)
+{
+    return QStringLiteral("cannot write %1: %2").arg(quotePath(path), writeFailureReason(failure));
+}
+
+QString oneLine(QString message)
+{
+    return message.replace(u'\n', u' ');
+}
+
+QString missingGlyphsMessage(const QString &where, const QString &text,
+                             const RenderOptions &options)
+{
+    if (options.fontPath.isEmpty() || !options.face)
+        return {};
+    const QString missing = missingCharacters(*options.face, text);
+    if (missing.isEmpty())
+        return {};
+    QStringList quoted;
+    for (const char32_t c : missing.toUcs4())
+        quoted << quoteField(QString::fromUcs4(&c, 1));
+    return QStringLiteral("%1--font %2 has no %3 %4")
+        .arg(where, quotePath(options.fontPath),
+             quoted.size() == 1 ? QStringLiteral("character") : QStringLiteral("characters"),
+             sentenceList(quoted));
+}
+
+} // namespace corvane::cli
