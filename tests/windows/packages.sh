@@ -111,7 +111,15 @@ cmp -s "$work/expected.bmp" "$work/out.bmp" || fail "the installed renderer wrot
 for _ in $(seq 300); do [ -e "$installed" ] || [ -e "$shortcut" ] || break; sleep 0.1; done
 [ ! -e "$installed" ] || fail "the uninstaller left: $(cd "$installed" && find . | xargs)"
 [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu shortcut"
-# Nor any key of its own in the registry: the vendor's key goes once it is empty.
+# Nor any key of its own in the registry: the vendor's key goes once it is empty, as the
+# uninstaller's last step. Asked of the running registry until it is gone, as the files may
+# be gone before it is.
+vendor_key_left() {
+    (cd "$work" && wine64 reg export 'HKLM\Software' software.reg /y) </dev/null >/dev/null 2>&1 ||
+        return 0
+    iconv -f UTF-16 -t UTF-8 "$work/software.reg" | grep -q 'ころもち'
+}
+for _ in $(seq 30); do vendor_key_left || break; sleep 0.5; done
 wine_stop_server
 if grep -q 'ころもち\|\\x3053\\x308d\\x3082\\x3061' "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg"; then
     fail "the uninstaller left the key: $(grep -h 'ころもち\|\\x3053\\x308d\\x3082\\x3061' "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" | head -n 3 | xargs)"
