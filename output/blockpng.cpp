@@ -44,10 +44,10 @@ void appendChunk(QByteArray &out, const char type[4], QByteArrayView data)
 // matches between rows find the text's repeats; a large one is mostly runs of zeros, which
 // run-length matching finds at a fraction of the cost. zlib's memory level 4 keeps its
 // tables small (larger ones cost more time here than they save bytes).
-QByteArray deflated(const QByteArray &data)
+QByteArray deflated(const QByteArray &data, bool packed)
 {
     constexpr qsizetype kSearched = 16 * 1024;
-    const bool small = data.size() <= kSearched;
+    const bool small = data.size() <= kSearched || packed;
     int windowBits = 9;
     while (windowBits < 15 && (qsizetype(1) << windowBits) < data.size() + 262)
         ++windowBits;
@@ -101,6 +101,26 @@ std::optional<PngPixels> greys(const QImage &image)
             out[0] = uchar(qRed(c));
             if (alpha)
                 out[1] = uchar(qAlpha(c));
+        }
+    }
+    if (!alpha) {
+        // Levels that fewer bits hold exactly (black and white in one) are stored in them.
+        for (const int bits : {1, 2, 4}) {
+            const int unit = 255 / ((1 << bits) - 1);
+            bool fits = true;
+            for (int y = 0; y < levels.height() && fits; ++y) {
+                const uchar *level = levels.constScanLine(y);
+                for (int x = 0; x < levels.width() && fits; ++x)
+                    fits = level[x] % unit == 0;
+            }
+            if (!fits)
+                continue;
+            for (int y = 0; y < levels.height(); ++y) {
+                uchar *level = levels.scanLine(y);
+                for (int x = 0; x < levels.width(); ++x)
+                    level[x] = uchar(level[x] / unit);
+            }
+            return PngPixels{levels, {}, 0, 1, bits};
         }
     }
     return PngPixels{levels, {}, alpha ? 4 : 0, bytesPerPixel};
@@ -195,7 +215,7 @@ QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor)
         for (qsizetype i = rowBytes - 1; bits == 8 && i >= step; --i)
             out[i] = uchar(out[i] - out[i - step]);
     }
-    const QByteArray compressed = deflated(filtered);
+    const QByteArray compressed = deflated(filtered, bits < 8);
     if (compressed.isEmpty())
         return {};
 
@@ -247,7 +267,7 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
     // take the first that applies, which is also the smallest there.
     const std::optional<PngPixels> indexed = paletted(image);
     const bool packed = indexed && indexed->bitDepth < 8;
-    const std::optional<PngPixels> grey = packed ? std::nullopt : greys(image);
+    const std::optional<PngPixels> grey = greys(image);
     const bool tryAll = false;
     QByteArray best;
     const auto consider = [&](const PngPixels &pixels) {
@@ -257,10 +277,13 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
         if (!candidate.isEmpty() && (best.isEmpty() || candidate.size() < best.size()))
             best = std::move(candidate);
     };
-    // In the order of preference: a few colours packed into bits, grey levels, a palette.
+    // In the order of preference: grey levels packed into bits (no palette), a few colours
+    // packed into bits, grey levels, a palette.
+    if (grey && grey->bitDepth < 8)
+        consider(*grey);
     if (packed)
         consider(*indexed);
-    if (grey)
+    if (grey && grey->bitDepth == 8)
         consider(*grey);
     if (indexed && !packed)
         consider(*indexed);

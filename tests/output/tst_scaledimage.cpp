@@ -43,6 +43,20 @@ QImage gradient(QImage::Format format)
     return image;
 }
 
+// Grey levels that two bits hold exactly.
+QImage fourGreys()
+{
+    QImage image(69, 23, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int level = 85 * ((x + y / 3) % 4);
+            image.setPixel(x, y, qRgb(level, level, level));
+        }
+    return image;
+}
+
 } // namespace
 
 void ScaledImageTest::everyPixelBecomesABlock_data()
@@ -55,6 +69,9 @@ void ScaledImageTest::everyPixelBecomesABlock_data()
     QTest::newRow("3x") << composeButtonImage(5, QStringLiteral("OK")) << 3;
     QTest::newRow("4x") << composeButtonImage(0, QString()) << 4;
     QTest::newRow("16x") << button << 16;
+    QTest::newRow("1x, black and white") << composeButtonImage(5, QString()) << 1;
+    QTest::newRow("16x, black and white") << composeButtonImage(5, QString()) << 16;
+    QTest::newRow("3x, four greys") << fourGreys() << 3;
     QTest::newRow("4x with alpha") << transparentButton() << 4;
     QTest::newRow("7x with alpha") << transparentButton() << 7;
     QTest::newRow("3x, 1587 colours") << gradient(QImage::Format_RGB888) << 3;
