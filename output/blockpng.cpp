@@ -263,8 +263,8 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
         return {};
     // Which storage is smallest depends on the button: grey levels need no palette, a
     // palette's few hundred bytes pay off on a large image, RGB's three bytes a pixel can win
-    // on a small one. Small images try each; large ones, where deflating dominates the time,
-    // take the first that applies, which is also the smallest there.
+    // on a small one (a 147-colour button at 1x). The first that applies is taken: deflating
+    // a second one would cost more time than a batch can spare.
     const std::optional<PngPixels> indexed = paletted(image);
     const bool packed = indexed && indexed->bitDepth < 8;
     const std::optional<PngPixels> grey = greys(image);
