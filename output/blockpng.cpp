@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -19,7 +20,18 @@ namespace {
 
 // PNG's row filters used here: the bytes as they are, or each less the byte above it.
 constexpr char kFilterNone = 0;
+constexpr char kFilterSub = 1;
 constexpr char kFilterUp = 2;
+constexpr char kFilterPaeth = 4;
+
+// PNG's Paeth predictor: of left, above and above-left, the one closest to left + above -
+// above-left.
+int paeth(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
 
 void appendBigEndian(QByteArray &out, quint32 value)
 {
@@ -167,7 +179,7 @@ std::optional<PngPixels> paletted(const QImage &image)
 }
 
 // The PNG file of `pixels` enlarged `factor` times, with the resolution of `image`.
-QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor)
+QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor, char newRowFilter)
 {
     const QImage &rows = pixels.rows;
     const int bytesPerPixel = pixels.bytesPerPixel;
@@ -181,7 +193,8 @@ QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor)
     // (filter Up): all zeros. Then compressed as one stream.
     const qsizetype stride = 1 + rowBytes;
     QByteArray filtered(height * stride, '\0');
-    const uchar *above = nullptr; // the last row stored as it is
+    const int step = bits < 8 ? 1 : bytesPerPixel;
+    QByteArray above; // the last row not the same as the one above it, unfiltered
     for (int y = 0; y < image.height(); ++y) {
         char *first = filtered.data() + qsizetype(y) * factor * stride;
         for (int k = 1; k < factor; ++k)
@@ -201,17 +214,29 @@ QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor)
                                 size_t(bytesPerPixel));
             }
         }
-        if (above && std::memcmp(out, above, size_t(rowBytes)) == 0) {
+        if (!above.isEmpty() && std::memcmp(out, above.constData(), size_t(rowBytes)) == 0) {
             first[0] = kFilterUp;
             std::memset(out, 0, size_t(rowBytes));
-        } else {
-            first[0] = kFilterNone;
-            above = out;
+            continue;
         }
+        const QByteArray row(reinterpret_cast<const char *>(out), rowBytes);
+        first[0] = newRowFilter;
+        if (newRowFilter != kFilterNone) {
+            // Each byte less its prediction from the unfiltered bytes to its left and above.
+            const auto *left = reinterpret_cast<const uchar *>(row.constData());
+            const auto *up =
+                above.isEmpty() ? nullptr : reinterpret_cast<const uchar *>(above.constData());
+            for (qsizetype i = 0; i < rowBytes; ++i) {
+                const int a = i >= step ? left[i - step] : 0;
+                const int b = up ? up[i] : 0;
+                const int c = up && i >= step ? up[i - step] : 0;
+                out[i] = uchar(left[i] - (newRowFilter == kFilterSub ? a : paeth(a, b, c)));
+            }
+        }
+        above = row;
     }
     // A pixel repeats the one to its left, a row the one above or the block's first row above
     // (when the rows between are the zeros of the Up filter).
-    const int step = bits < 8 ? 1 : bytesPerPixel;
     const QByteArray compressed =
         deflateAtDistances(filtered, {1, step, stride, 2 * stride, factor * stride});
     if (compressed.isEmpty())
@@ -271,6 +296,7 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
     // deflating at a few distances is cheap enough for that.
     constexpr int kManyColours = 64;
     constexpr int kLargestRgbScale = 4;
+    constexpr int kLargestFilterTrialScale = 3;
     const std::optional<PngPixels> indexed = paletted(image);
     const bool packed = indexed && indexed->bitDepth < 8;
     const std::optional<PngPixels> grey = greys(image);
@@ -278,9 +304,17 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
     const auto consider = [&](const PngPixels &pixels, bool alsoWhenFound) {
         if (!best.isEmpty() && !alsoWhenFound)
             return;
-        QByteArray candidate = encodeAs(pixels, image, factor);
-        if (!candidate.isEmpty() && (best.isEmpty() || candidate.size() < best.size()))
-            best = std::move(candidate);
+        // Grey levels of smoothed text at 2x and 3x, where a pixel's block is too short for
+        // a match, keep less predicted from the left and above; elsewhere None wins.
+        const bool greyLevels = pixels.colourType == 0 || pixels.colourType == 4;
+        const bool tryFilters = greyLevels && factor > 1 && factor <= kLargestFilterTrialScale;
+        for (const char filter : {kFilterNone, kFilterSub, kFilterPaeth}) {
+            if (filter != kFilterNone && !tryFilters)
+                break;
+            QByteArray candidate = encodeAs(pixels, image, factor, filter);
+            if (!candidate.isEmpty() && (best.isEmpty() || candidate.size() < best.size()))
+                best = std::move(candidate);
+        }
     };
     // In the order of preference: grey levels packed into bits (no palette), a few colours
     // packed into bits, grey levels, a palette, grey levels with an alpha byte each, RGB.

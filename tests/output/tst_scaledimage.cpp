@@ -83,6 +83,10 @@ void ScaledImageTest::everyPixelBecomesABlock_data()
     QTest::newRow("1x, black and white") << composeButtonImage(5, QString()) << 1;
     QTest::newRow("16x, black and white") << composeButtonImage(5, QString()) << 16;
     QTest::newRow("3x, four greys") << fourGreys() << 3;
+    // Smoothed grey text at 2x and 3x, where rows stored less their left or Paeth prediction
+    // can be the smaller.
+    QTest::newRow("2x, grey text") << composeButtonImage(5, QStringLiteral("ABCDE")) << 2;
+    QTest::newRow("3x, grey text") << composeButtonImage(5, QStringLiteral("WARP")) << 3;
     // Grey levels with one of them see-through: tRNS names the level.
     QTest::newRow("8x, white with transparent corners")
         << withClearCorners(composeButtonImage(5, QString())) << 8;
