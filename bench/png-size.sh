@@ -64,11 +64,11 @@ met=yes
 for scale in "${scales[@]}"; do
     line=$(for f in "$work/sizes/$scale"-*/*.png; do
         echo "$(stat -c %s "$f") $(stat -c %s "$f.zopfli") $(stat -c %s "$f.opti") ${f#"$work/sizes/"}"
-    done | awk '{ z = $1 / $2; o = $1 / $3; if (z > zmax) { zmax = z; worst = $4 } if (o > omax) omax = o; s += $1; zs += $2 }
-        END { printf "%.3f %.3f %d %d %s", zmax, omax, s / NR, zs / NR, worst }')
-    read -r zmax omax mean zmean worst <<<"$line"
-    printf 'scale %2d: mean %6d bytes (zopflipng %6d); at most %.3fx zopflipng (%s), %.3fx optipng\n' \
-        "$scale" "$mean" "$zmean" "$zmax" "$worst" "$omax"
+    done | awk '{ z = $1 / $2; o = $1 / $3; if (z > zmax) { zmax = z; worst = $4 } if (o > omax) omax = o; s += $1; zs += $2; zr += z; os += o }
+        END { printf "%.3f %.3f %d %d %s %.3f %.3f", zmax, omax, s / NR, zs / NR, worst, zr / NR, os / NR }')
+    read -r zmax omax mean zmean worst zratio oratio <<<"$line"
+    printf 'scale %2d: mean %6d bytes (zopflipng %6d); at most %.3fx zopflipng (%s), %.3fx optipng; mean %.3fx, %.3fx\n' \
+        "$scale" "$mean" "$zmean" "$zmax" "$worst" "$omax" "$zratio" "$oratio"
     awk -v r="$zmax" -v g="$goal" 'BEGIN { exit !(r > g) }' && met=no
 done
 echo "every file within ${goal}x zopflipng: $met"

@@ -1,5 +1,6 @@
 #include "blockpng.h"
 
+#include "blockpngdeflate.h"
 #include "scaledimage.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -16,12 +18,20 @@ namespace corvane {
 
 namespace {
 
-// PNG's row filters: each byte less the same byte of the pixel to its left, which is zero
-// inside a block's first row but at its left edge, or less the byte above it, which is zero
-// in all the block's other rows.
+// PNG's row filters used here: the bytes as they are, or each less the byte above it.
 constexpr char kFilterNone = 0;
 constexpr char kFilterSub = 1;
 constexpr char kFilterUp = 2;
+constexpr char kFilterPaeth = 4;
+
+// PNG's Paeth predictor: of left, above and above-left, the one closest to left + above -
+// above-left.
+int paeth(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
 
 void appendBigEndian(QByteArray &out, quint32 value)
 {
@@ -40,32 +50,6 @@ void appendChunk(QByteArray &out, const char type[4], QByteArrayView data)
     appendBigEndian(out, quint32(crc32(0, checked, uInt(out.size() - start))));
 }
 
-// `data` as a zlib stream. A small image (a button at 1x or 2x) gets zlib's best search, whose
-// matches between rows find the text's repeats; a large one is mostly runs of zeros, which
-// run-length matching finds at a fraction of the cost. zlib's memory level 4 keeps its
-// tables small (larger ones cost more time here than they save bytes).
-QByteArray deflated(const QByteArray &data)
-{
-    constexpr qsizetype kSearched = 16 * 1024;
-    const bool small = data.size() <= kSearched;
-    int windowBits = 9;
-    while (windowBits < 15 && (qsizetype(1) << windowBits) < data.size() + 262)
-        ++windowBits;
-    z_stream stream{};
-    if (deflateInit2(&stream, small ? Z_BEST_COMPRESSION : Z_DEFAULT_COMPRESSION, Z_DEFLATED,
-                     windowBits, 4, small ? Z_DEFAULT_STRATEGY : Z_RLE) != Z_OK)
-        return {};
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
-    out.truncate(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return done ? out : QByteArray();
-}
-
 // The pixels as PNG stores them: palette indices, or RGB or RGBA bytes.
 struct PngPixels {
     QImage rows;         // Indexed8, Grayscale8 (grey and alpha side by side), RGB888 or
@@ -74,6 +58,7 @@ struct PngPixels {
     int colourType = 0;  // PNG's: 3 palette, 0 grey, 4 grey and alpha, 2 RGB, 6 RGBA
     int bytesPerPixel = 0;
     int bitDepth = 8; // below 8 for a palette of 16 entries or fewer, several pixels a byte
+    int transparentLevel = -1; // for grey levels: the one that is see-through
 };
 
 PngPixels truecolour(const QImage &image)
@@ -88,22 +73,58 @@ PngPixels truecolour(const QImage &image)
 std::optional<PngPixels> greys(const QImage &image)
 {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    const bool alpha = image.hasAlphaChannel();
-    const int bytesPerPixel = alpha ? 2 : 1;
+    // One level may stand for the see-through pixels (tRNS names it), as for transparent
+    // corners on a white bar: then a byte a pixel suffices, without an alpha byte.
+    int key = -1;
+    bool keyed = true;
+    std::array<bool, 256> opaque{};
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *pixel = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb c = pixel[x];
+            if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c))
+                return std::nullopt;
+            if (qAlpha(c) == 255)
+                opaque[size_t(qRed(c))] = true;
+            else if (qAlpha(c) != 0 || (key >= 0 && key != qRed(c)))
+                keyed = false;
+            else
+                key = qRed(c);
+        }
+    }
+    keyed = keyed && (key < 0 || !opaque[size_t(key)]);
+    const int bytesPerPixel = keyed ? 1 : 2;
     QImage levels(argb.width() * bytesPerPixel, argb.height(), QImage::Format_Grayscale8);
     for (int y = 0; y < argb.height(); ++y) {
         const auto *pixel = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         uchar *out = levels.scanLine(y);
         for (int x = 0; x < argb.width(); ++x, out += bytesPerPixel) {
-            const QRgb c = pixel[x];
-            if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c))
-                return std::nullopt;
-            out[0] = uchar(qRed(c));
-            if (alpha)
-                out[1] = uchar(qAlpha(c));
+            out[0] = uchar(qRed(pixel[x]));
+            if (!keyed)
+                out[1] = uchar(qAlpha(pixel[x]));
         }
     }
-    return PngPixels{levels, {}, alpha ? 4 : 0, bytesPerPixel};
+    if (!keyed)
+        return PngPixels{levels, {}, 4, 2};
+    // Levels that fewer bits hold exactly (black and white in one) are stored in them.
+    for (const int bits : {1, 2, 4}) {
+        const int unit = 255 / ((1 << bits) - 1);
+        bool fits = true;
+        for (int y = 0; y < levels.height() && fits; ++y) {
+            const uchar *level = levels.constScanLine(y);
+            for (int x = 0; x < levels.width() && fits; ++x)
+                fits = level[x] % unit == 0;
+        }
+        if (!fits)
+            continue;
+        for (int y = 0; y < levels.height(); ++y) {
+            uchar *level = levels.scanLine(y);
+            for (int x = 0; x < levels.width(); ++x)
+                level[x] = uchar(level[x] / unit);
+        }
+        return PngPixels{levels, {}, 0, 1, bits, key < 0 ? -1 : key / unit};
+    }
+    return PngPixels{levels, {}, 0, 1, 8, key};
 }
 
 // Palette indices when the image has at most 256 colours, as a button has: a third or a
@@ -158,7 +179,7 @@ std::optional<PngPixels> paletted(const QImage &image)
 }
 
 // The PNG file of `pixels` enlarged `factor` times, with the resolution of `image`.
-QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor)
+QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor, char newRowFilter)
 {
     const QImage &rows = pixels.rows;
     const int bytesPerPixel = pixels.bytesPerPixel;
@@ -167,15 +188,17 @@ QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor)
     const int bits = pixels.bitDepth;
     const qsizetype rowBytes = bits == 8 ? width * bytesPerPixel : (width * bits + 7) / 8;
 
-    // Every filtered row, then compressed as one stream; a block's other rows stay zero.
-    QByteArray filtered(height * (1 + rowBytes), '\0');
-    const int step = bytesPerPixel;
+    // Every row as it is (PNG's filter None), but a row the same as the one above, which is
+    // all the block's rows after its first and often its first too, is stored against it
+    // (filter Up): all zeros. Then compressed as one stream.
+    const qsizetype stride = 1 + rowBytes;
+    QByteArray filtered(height * stride, '\0');
+    const int step = bits < 8 ? 1 : bytesPerPixel;
+    QByteArray above; // the last row not the same as the one above it, unfiltered
     for (int y = 0; y < image.height(); ++y) {
-        char *first = filtered.data() + qsizetype(y) * factor * (1 + rowBytes);
-        // Packed rows repeat whole bytes, which need no filter.
-        first[0] = bits < 8 ? kFilterNone : kFilterSub;
+        char *first = filtered.data() + qsizetype(y) * factor * stride;
         for (int k = 1; k < factor; ++k)
-            first[qsizetype(k) * (1 + rowBytes)] = kFilterUp;
+            first[qsizetype(k) * stride] = kFilterUp;
         const uchar *pixel = rows.constScanLine(y);
         auto *out = reinterpret_cast<uchar *>(first + 1);
         if (bits < 8) {
@@ -191,11 +214,31 @@ QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor)
                                 size_t(bytesPerPixel));
             }
         }
-        // Filtered from the right, so that each byte is taken less its unfiltered neighbour.
-        for (qsizetype i = rowBytes - 1; bits == 8 && i >= step; --i)
-            out[i] = uchar(out[i] - out[i - step]);
+        if (!above.isEmpty() && std::memcmp(out, above.constData(), size_t(rowBytes)) == 0) {
+            first[0] = kFilterUp;
+            std::memset(out, 0, size_t(rowBytes));
+            continue;
+        }
+        const QByteArray row(reinterpret_cast<const char *>(out), rowBytes);
+        first[0] = newRowFilter;
+        if (newRowFilter != kFilterNone) {
+            // Each byte less its prediction from the unfiltered bytes to its left and above.
+            const auto *left = reinterpret_cast<const uchar *>(row.constData());
+            const auto *up =
+                above.isEmpty() ? nullptr : reinterpret_cast<const uchar *>(above.constData());
+            for (qsizetype i = 0; i < rowBytes; ++i) {
+                const int a = i >= step ? left[i - step] : 0;
+                const int b = up ? up[i] : 0;
+                const int c = up && i >= step ? up[i - step] : 0;
+                out[i] = uchar(left[i] - (newRowFilter == kFilterSub ? a : paeth(a, b, c)));
+            }
+        }
+        above = row;
     }
-    const QByteArray compressed = deflated(filtered);
+    // A pixel repeats the one to its left, a row the one above or the block's first row above
+    // (when the rows between are the zeros of the Up filter).
+    const QByteArray compressed =
+        deflateAtDistances(filtered, {1, step, stride, 2 * stride, factor * stride});
     if (compressed.isEmpty())
         return {};
 
@@ -221,6 +264,11 @@ QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor)
         if (!alphas.isEmpty())
             appendChunk(png, "tRNS", alphas);
     }
+    if (pixels.colourType == 0 && pixels.transparentLevel >= 0) {
+        QByteArray level(2, '\0');
+        level[1] = char(pixels.transparentLevel);
+        appendChunk(png, "tRNS", level);
+    }
     if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
         QByteArray resolution;
         // Enlarged, the file has that many more pixels to the metre: a button made for a
@@ -243,28 +291,45 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
         return {};
     // Which storage is smallest depends on the button: grey levels need no palette, a
     // palette's few hundred bytes pay off on a large image, RGB's three bytes a pixel can win
-    // on a small one. Small images try each; large ones, where deflating dominates the time,
-    // take the first that applies, which is also the smallest there.
+    // on a small one. Mostly the first that applies is taken; where two are close (grey with
+    // alpha or a palette; a palette of many colours or RGB up to 4x), both are made, as
+    // deflating at a few distances is cheap enough for that.
+    constexpr int kManyColours = 64;
+    constexpr int kLargestRgbScale = 4;
+    constexpr int kLargestFilterTrialScale = 3;
     const std::optional<PngPixels> indexed = paletted(image);
     const bool packed = indexed && indexed->bitDepth < 8;
-    const std::optional<PngPixels> grey = packed ? std::nullopt : greys(image);
-    const bool tryAll = false;
+    const std::optional<PngPixels> grey = greys(image);
     QByteArray best;
-    const auto consider = [&](const PngPixels &pixels) {
-        if (!best.isEmpty() && !tryAll)
+    const auto consider = [&](const PngPixels &pixels, bool alsoWhenFound) {
+        if (!best.isEmpty() && !alsoWhenFound)
             return;
-        QByteArray candidate = encodeAs(pixels, image, factor);
-        if (!candidate.isEmpty() && (best.isEmpty() || candidate.size() < best.size()))
-            best = std::move(candidate);
+        // Grey levels of smoothed text at 2x and 3x, where a pixel's block is too short for
+        // a match, keep less predicted from the left and above; elsewhere None wins.
+        const bool greyLevels = pixels.colourType == 0 || pixels.colourType == 4;
+        const bool tryFilters = greyLevels && factor > 1 && factor <= kLargestFilterTrialScale;
+        for (const char filter : {kFilterNone, kFilterSub, kFilterPaeth}) {
+            if (filter != kFilterNone && !tryFilters)
+                break;
+            QByteArray candidate = encodeAs(pixels, image, factor, filter);
+            if (!candidate.isEmpty() && (best.isEmpty() || candidate.size() < best.size()))
+                best = std::move(candidate);
+        }
     };
-    // In the order of preference: a few colours packed into bits, grey levels, a palette.
+    // In the order of preference: grey levels packed into bits (no palette), a few colours
+    // packed into bits, grey levels, a palette, grey levels with an alpha byte each, RGB.
+    if (grey && grey->bitDepth < 8)
+        consider(*grey, false);
     if (packed)
-        consider(*indexed);
-    if (grey)
-        consider(*grey);
+        consider(*indexed, false);
+    if (grey && grey->bitDepth == 8 && grey->colourType == 0)
+        consider(*grey, false);
     if (indexed && !packed)
-        consider(*indexed);
-    consider(truecolour(image));
+        consider(*indexed, false);
+    if (grey && grey->colourType == 4)
+        consider(*grey, true);
+    consider(truecolour(image), !grey && indexed && indexed->palette.size() > kManyColours &&
+                                    factor <= kLargestRgbScale);
     return best;
 }
 

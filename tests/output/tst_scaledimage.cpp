@@ -43,6 +43,31 @@ QImage gradient(QImage::Format format)
     return image;
 }
 
+// The black corner pixels see-through, as --transparent clears them.
+QImage withClearCorners(const QImage &button)
+{
+    QImage corners = button.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < corners.height(); ++y)
+        for (int x = 0; x < corners.width(); x = x == 7 ? corners.width() - 8 : x + 1)
+            if (qGray(corners.pixel(x, y)) == 0)
+                corners.setPixel(x, y, qRgba(0, 0, 0, 0));
+    return corners;
+}
+
+// Grey levels that two bits hold exactly.
+QImage fourGreys()
+{
+    QImage image(69, 23, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int level = 85 * ((x + y / 3) % 4);
+            image.setPixel(x, y, qRgb(level, level, level));
+        }
+    return image;
+}
+
 } // namespace
 
 void ScaledImageTest::everyPixelBecomesABlock_data()
@@ -55,6 +80,18 @@ void ScaledImageTest::everyPixelBecomesABlock_data()
     QTest::newRow("3x") << composeButtonImage(5, QStringLiteral("OK")) << 3;
     QTest::newRow("4x") << composeButtonImage(0, QString()) << 4;
     QTest::newRow("16x") << button << 16;
+    QTest::newRow("1x, black and white") << composeButtonImage(5, QString()) << 1;
+    QTest::newRow("16x, black and white") << composeButtonImage(5, QString()) << 16;
+    QTest::newRow("3x, four greys") << fourGreys() << 3;
+    // Smoothed grey text at 2x and 3x, where rows stored less their left or Paeth prediction
+    // can be the smaller.
+    QTest::newRow("2x, grey text") << composeButtonImage(5, QStringLiteral("ABCDE")) << 2;
+    QTest::newRow("3x, grey text") << composeButtonImage(5, QStringLiteral("WARP")) << 3;
+    // Grey levels with one of them see-through: tRNS names the level.
+    QTest::newRow("8x, white with transparent corners")
+        << withClearCorners(composeButtonImage(5, QString())) << 8;
+    QTest::newRow("2x, white and text with transparent corners")
+        << withClearCorners(composeButtonImage(5, QStringLiteral("OK"))) << 2;
     QTest::newRow("4x with alpha") << transparentButton() << 4;
     QTest::newRow("7x with alpha") << transparentButton() << 7;
     QTest::newRow("3x, 1587 colours") << gradient(QImage::Format_RGB888) << 3;
@@ -117,12 +154,7 @@ void ScaledImageTest::pngHoldsOnlyTheChunksItNeeds_data()
     QTest::addColumn<QImage>("image");
     QTest::addColumn<int>("factor");
     QTest::addColumn<int>("alphas"); // tRNS entries; -1: no palette, 0: no tRNS
-    QImage corners =
-        composeButtonImage(11, QStringLiteral("ABCDE")).convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < corners.height(); ++y) // the corner pixels, as --transparent clears them
-        for (int x : {0, 1, corners.width() - 2, corners.width() - 1})
-            if (qGray(corners.pixel(x, y)) == 0)
-                corners.setPixel(x, y, qRgba(0, 0, 0, 0));
+    const QImage corners = withClearCorners(composeButtonImage(11, QStringLiteral("ABCDE")));
     for (int factor : {1, 2, 4, 16}) {
         QTest::addRow("opaque, %dx", factor)
             << composeButtonImage(11, QStringLiteral("ABCDE")) << factor << 0;

@@ -1,0 +1,60 @@
+#include "blockpngdeflate.h"
+
+#include <QRandomGenerator>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace corvane;
+
+// The encoder's own Huffman codes and matches, read back by zlib (through qUncompress).
+class BlockPngDeflateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void zlibReadsBack_data();
+    void zlibReadsBack();
+};
+
+void BlockPngDeflateTest::zlibReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<qsizetype>("distance");
+    QTest::newRow("nothing") << QByteArray() << qsizetype(1);
+    QTest::newRow("one byte, no match, a lone symbol") << QByteArray(1, 'x') << qsizetype(1);
+    QTest::newRow("a run longer than a match") << QByteArray(1000, '\0') << qsizetype(1);
+    QByteArray noise(70000, Qt::Uninitialized); // longer than the window, no matches
+    QRandomGenerator random(17);
+    for (char &byte : noise)
+        byte = char(random.bounded(256));
+    QTest::newRow("noise") << noise << qsizetype(1);
+    // Counts that grow like Fibonacci numbers give a Huffman tree deeper than 15 bits.
+    QByteArray skewed;
+    qsizetype count = 1, previous = 1;
+    for (int symbol = 0; symbol < 24; ++symbol) {
+        for (qsizetype k = 0; k < count; ++k)
+            skewed.append(char(symbol * 10)).append(char(255 - symbol));
+        std::swap(count, previous);
+        count += previous;
+    }
+    QTest::newRow("skewed counts") << skewed << qsizetype(7);
+    QByteArray rows;
+    for (int y = 0; y < 40; ++y)
+        rows.append(QByteArray("\x00row-", 5)).append(QByteArray::number(y % 3).repeated(120));
+    QTest::newRow("rows repeating at their length") << rows << qsizetype(125 * 3);
+    QTest::newRow("a distance beyond the window") << rows << qsizetype(40000);
+}
+
+void BlockPngDeflateTest::zlibReadsBack()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(qsizetype, distance);
+    const QByteArray stream = deflateAtDistances(data, {1, distance});
+    QVERIFY(stream.size() >= 6);
+    char size[4];
+    qToBigEndian(quint32(data.size()), size);
+    const QByteArray back = qUncompress(QByteArray(size, 4) + stream);
+    QCOMPARE(back.size(), data.size());
+    QVERIFY(back == data);
+}
+
+QTEST_GUILESS_MAIN(BlockPngDeflateTest)
+#include "tst_blockpngdeflate.moc"
