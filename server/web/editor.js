@@ -60,6 +60,25 @@ function fit(previous, edited) {
 
 let acceptedText = textBox.value;
 
+// A typed or pasted insertion is judged before the browser makes it, since a single-line box
+// would otherwise turn a pasted line end into a space.
+textBox.addEventListener("beforeinput", (event) => {
+    if (!event.inputType.startsWith("insert"))
+        return;
+    const insertion = event.data ?? event.dataTransfer?.getData("text/plain") ?? "";
+    const start = textBox.selectionStart ?? textBox.value.length;
+    const end = textBox.selectionEnd ?? start;
+    const previous = textBox.value;
+    const edited = previous.slice(0, start) + insertion.replace(UNTYPABLE, "") + previous.slice(end);
+    const fitted = fit(previous, edited);
+    if (fitted.text === previous.slice(0, start) + insertion + previous.slice(end))
+        return;
+    event.preventDefault();
+    textBox.value = acceptedText = fitted.text;
+    textBox.setSelectionRange(fitted.cursor, fitted.cursor);
+});
+
+// What reached the box some other way (autofill, a drop): held to the same rules.
 textBox.addEventListener("input", () => {
     const cursor = textBox.selectionStart ?? textBox.value.length;
     const before = textBox.value.slice(0, cursor).replace(UNTYPABLE, "");
