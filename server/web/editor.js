@@ -63,7 +63,9 @@ let acceptedText = textBox.value;
 // A typed or pasted insertion is judged before the browser makes it, since a single-line box
 // would otherwise turn a pasted line end into a space.
 textBox.addEventListener("beforeinput", (event) => {
-    if (!event.inputType.startsWith("insert"))
+    // Text still being composed (an input method's) is judged once it is committed, and a
+    // drop, which lands away from the cursor, once it is in.
+    if (!["insertText", "insertFromPaste"].includes(event.inputType) || event.isComposing)
         return;
     const insertion = event.data ?? event.dataTransfer?.getData("text/plain") ?? "";
     const start = textBox.selectionStart ?? textBox.value.length;
@@ -78,8 +80,9 @@ textBox.addEventListener("beforeinput", (event) => {
     textBox.setSelectionRange(fitted.cursor, fitted.cursor);
 });
 
-// What reached the box some other way (autofill, a drop): held to the same rules.
-textBox.addEventListener("input", () => {
+// What reached the box some other way (an input method, autofill, a drop): held to the same
+// rules once it is there.
+function holdToRules() {
     const cursor = textBox.selectionStart ?? textBox.value.length;
     const before = textBox.value.slice(0, cursor).replace(UNTYPABLE, "");
     const edited = before + textBox.value.slice(cursor).replace(UNTYPABLE, "");
@@ -90,7 +93,13 @@ textBox.addEventListener("input", () => {
         textBox.setSelectionRange(position, position);
     }
     acceptedText = fitted.text;
+}
+
+textBox.addEventListener("input", (event) => {
+    if (!event.isComposing)
+        holdToRules();
 });
+textBox.addEventListener("compositionend", holdToRules);
 
 // --- The state: what the URL holds and what the preview shows.
 
