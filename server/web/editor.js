@@ -7,15 +7,13 @@ const DEFAULT_TEMPLATE = 11;
 const DEFAULT_TEXT = "ABCDE";
 const MAX_CHARACTERS = 5;
 
-const COLOUR_NAMES = [
-    "くすんだ紫", "薄い藤色", "オレンジ", "明るい琥珀色", "淡い黄色", "白",
-    "くすんだ赤", "サーモン", "中間の青", "明るい青紫", "淡いラベンダー", "真っ赤",
-];
-
 const form = document.getElementById("editor");
 const textBox = document.getElementById("text");
 const preview = document.getElementById("preview");
 const message = document.getElementById("message");
+// The templates' colours as the desktop names them: the page's own names of the options.
+const COLOUR_NAMES = [...form.querySelectorAll("input[name=template]")]
+    .map((option) => option.labels[0].textContent.trim());
 
 // --- The text box: at most five characters (a surrogate pair counts as one), and none of
 // those that typing never enters (controls such as a tab), pasted or typed.
