@@ -460,6 +460,13 @@ def main():
                         print(f"FAIL {case.__name__}\n{traceback.format_exc()}")
                 if name == "scripts":
                     screenshot(driver, port, os.path.join(work_dir, "page-1x.png"))
+                    # Nothing the page does breaks its own policy or fails to load (the
+                    # browser's own request for a favicon aside).
+                    errors = [entry["message"] for entry in driver.get_log("browser")
+                              if entry["level"] == "SEVERE" and "favicon.ico" not in entry["message"]]
+                    if errors:
+                        failures.append("console")
+                        print("FAIL console:", *errors, sep="\n  ")
             finally:
                 driver.quit()
         driver = start_browser(work_dir, "scale-2", scale=2, size=SCREENSHOT_SIZE)

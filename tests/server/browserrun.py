@@ -36,6 +36,8 @@ def start_browser(work_dir, name, scripts=True, scale=1, downloads=None, size=(9
         prefs.update({"download.default_directory": downloads,
                       "download.prompt_for_download": False})
     options.add_experimental_option("prefs", prefs)
+    # The console's messages, for the tests to see what the page's policy blocked.
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
     driver.set_page_load_timeout(60)
     driver.set_script_timeout(30)
