@@ -12,7 +12,17 @@ namespace corvane::server {
 
 // What the service answers. A new route is added here and to kRoutes in routes.cpp, and
 // answered in Service::answer; metrics and the log follow the list.
-enum class Route { Index, ButtonBmp, ButtonPng, Templates, Health, Metrics, Unknown };
+enum class Route {
+    Index,
+    Stylesheet,
+    Script,
+    ButtonBmp,
+    ButtonPng,
+    Templates,
+    Health,
+    Metrics,
+    Unknown
+};
 inline constexpr int kRouteCount = int(Route::Unknown) + 1;
 
 // The route a request's path (without its query) names; Unknown for any other path.

@@ -1,6 +1,7 @@
 #include "service.h"
 
 #include "buttondrawer.h"
+#include "editorpage.h"
 #include "requestwords.h"
 #include "templates.h"
 
@@ -31,11 +32,29 @@ QByteArray templatesJson()
     return json + "\n]\n";
 }
 
-QByteArray indexPage()
+// The page's files travel inside the program, as every resource does.
+QByteArray pageFile(const QString &name)
 {
-    // The page travels inside the program, as every resource does.
-    QFile page(QStringLiteral(":/corvane-server/index.html"));
+    QFile page(QStringLiteral(":/corvane-server/") + name);
     return page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
+}
+
+// The page and its files (nosniff is on every answer) run nothing from elsewhere and nothing
+// written into the page: the one script and the one style sheet come from this server, and the
+// images too.
+constexpr auto kPagePolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+    "connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
+
+Reply pageReply(const QByteArray &contentType, const QByteArray &body)
+{
+    return {200,
+            contentType,
+            body,
+            {{"Content-Security-Policy", kPagePolicy},
+             {"Referrer-Policy", "no-referrer"},
+             // The page's files change with the program: a cache asks again each time.
+             {"Cache-Control", "no-cache"}}};
 }
 
 } // namespace
@@ -58,7 +77,9 @@ bool tagMatches(QByteArrayView ifNoneMatch, QByteArrayView tag)
 
 Service::Service(qsizetype cacheBytes)
     : m_cache(cacheBytes), m_identity(drawingIdentity()), m_templates(templatesJson()),
-      m_indexPage(indexPage())
+      m_indexPage(pageFile(QStringLiteral("index.html"))),
+      m_stylesheet(pageFile(QStringLiteral("editor.css"))),
+      m_script(pageFile(QStringLiteral("editor.js")))
 {
 }
 
@@ -66,7 +87,11 @@ Reply Service::answer(const Request &request)
 {
     switch (request.route) {
     case Route::Index:
-        return {200, "text/html; charset=utf-8", m_indexPage, {}};
+        return pageReply("text/html; charset=utf-8", editorPage(m_indexPage, request.query));
+    case Route::Stylesheet:
+        return pageReply("text/css; charset=utf-8", m_stylesheet);
+    case Route::Script:
+        return pageReply("text/javascript; charset=utf-8", m_script);
     case Route::ButtonBmp:
         return answerButton(ImageFormat::Bmp, request);
     case Route::ButtonPng:

@@ -29,7 +29,9 @@ private:
     Metrics m_metrics;
     const QByteArray m_identity;
     const QByteArray m_templates;
-    const QByteArray m_indexPage;
+    const QByteArray m_indexPage; // with the slots that editorPage fills
+    const QByteArray m_stylesheet;
+    const QByteArray m_script;
 };
 
 // Whether an If-None-Match header's value names `tag` (or is "*").

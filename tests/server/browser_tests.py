@@ -1,0 +1,487 @@
+"""The editor's page in a real browser: headless Chromium against a server of the test's own
+on a loopback port. The pictures are held against the renderer's bytes.
+
+    browser_tests.py SERVER RENDERER WORK_DIR
+
+One session with scripts serves most cases, one without scripts the form's, one at device
+scale 2 the second screenshot. Every wait ends on what it waits for, within a bound."""
+
+import os
+import re
+import subprocess
+import sys
+import time
+import traceback
+import urllib.parse
+
+from selenium.common.exceptions import NoAlertPresentException
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browserrun import start_browser  # noqa: E402
+from serverrun import Server, TestFailure, check, request  # noqa: E402
+
+SCREENSHOT_SIZE = (900, 900)  # CSS pixels: the whole page
+WAIT = 30  # seconds; generous for a loaded machine, and every wait ends early on success
+
+server_binary, renderer, work_dir = sys.argv[1:4]
+os.makedirs(work_dir, exist_ok=True)
+
+
+def rendered(*arguments, format="png"):
+    """The renderer's bytes for a button."""
+    return subprocess.run([renderer, *arguments, "--format", format, "--output", "-"],
+                          check=True, capture_output=True, timeout=60,
+                          env={**os.environ, "QT_QPA_PLATFORM": ""}).stdout
+
+
+def wait(driver, condition, what):
+    try:
+        return WebDriverWait(driver, WAIT, poll_frequency=0.05).until(
+            lambda d: condition(d))
+    except Exception as error:
+        raise TestFailure(f"waited {WAIT} s for {what}: {error!r}") from None
+
+
+def fetched(port, url):
+    """The bytes at `url` (absolute, or a path of the server)."""
+    parts = urllib.parse.urlsplit(url)
+    check(parts.hostname in (None, "127.0.0.1") and (parts.port in (None, port)),
+          f"{url} is not on the test's server")
+    status, _, body = request(port, parts.path + ("?" + parts.query if parts.query else ""))
+    check(status == 200, f"{url}: status {status}")
+    return body
+
+
+def preview_src(driver):
+    return driver.find_element(By.ID, "preview").get_attribute("src")
+
+
+def preview_shown(driver):
+    """The preview's URL once its picture has loaded."""
+    def loaded(d):
+        ok = d.execute_script(
+            "const p = document.getElementById('preview');"
+            "return p.complete && p.naturalWidth === 69 && p.naturalHeight === 23;")
+        return ok and preview_src(d)
+    return wait(driver, loaded, "the preview to load")
+
+
+def choose_template(driver, index):
+    # A click on the option's picture, as a user picks it.
+    driver.find_element(By.CSS_SELECTOR, f"input[name=template][value='{index}'] + img").click()
+    check(driver.find_element(By.CSS_SELECTOR,
+                              f"input[name=template][value='{index}']").is_selected(),
+          f"template {index} is not chosen after a click on its picture")
+
+
+def type_text(driver, text):
+    box = driver.find_element(By.ID, "text")
+    box.send_keys(Keys.CONTROL, "a")
+    box.send_keys(Keys.DELETE)
+    box.send_keys(text)
+
+
+def open_page(driver, port, query=""):
+    driver.get(f"http://127.0.0.1:{port}/{query}")
+    wait(driver, lambda d: d.execute_script("return document.readyState") == "complete",
+         "the page to load")
+
+
+def allow_clipboard(driver, port):
+    driver.execute_cdp_cmd("Browser.grantPermissions", {
+        "origin": f"http://127.0.0.1:{port}",
+        "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+
+
+def paste(driver, box, text):
+    """`text` pasted into `box` with Ctrl+V from the real clipboard."""
+    error = driver.execute_async_script(
+        "navigator.clipboard.writeText(arguments[0]).then(() => arguments[1](''),"
+        " e => arguments[1]('' + e));", text)
+    check(not error, f"the clipboard refused {text!r}: {error}")
+    box.send_keys(Keys.CONTROL, "v")
+
+
+def no_alert(driver):
+    try:
+        driver.switch_to.alert
+    except NoAlertPresentException:
+        return True
+    return False
+
+
+# ---- the cases ------------------------------------------------------------------------------
+
+def compose_and_keep(port, driver, _):
+    """Template, text, 更新: the preview is the renderer's button; another template without
+    更新 leaves it; the URL holds the state and the back button goes back to the last."""
+    open_page(driver, port)
+    first = preview_shown(driver)
+    check(fetched(port, first) == rendered("--template", "11", "--text", "ABCDE"),
+          "the first preview is not the default button")
+    choose_template(driver, 3)
+    type_text(driver, "GO")
+    check(preview_src(driver) == first, "the preview changed before 更新")
+    driver.find_element(By.ID, "refresh").click()
+    shown = wait(driver, lambda d: preview_src(d) != first and preview_shown(d),
+                 "the preview after 更新")
+    check(fetched(port, shown) == rendered("--template", "3", "--text", "GO"),
+          f"the preview {shown} is not template 3 with GO")
+    check(urllib.parse.urlsplit(driver.current_url).query == "template=3&text=GO",
+          f"the URL does not hold the state: {driver.current_url}")
+    alt = driver.find_element(By.ID, "preview").get_attribute("alt")
+    check(alt == "出来上がり: 明るい琥珀色「GO」", f"the preview's alt text: {alt!r}")
+
+    choose_template(driver, 8)
+    type_text(driver, "NO")
+    check(preview_src(driver) == shown, "choosing a template changed the preview")
+
+    # Enter in the text box composes, as 更新 does.
+    driver.find_element(By.ID, "text").send_keys(Keys.ENTER)
+    entered = wait(driver, lambda d: "text=NO" in preview_src(d) and preview_shown(d),
+                   "the preview after Enter")
+    check(fetched(port, entered) == rendered("--template", "8", "--text", "NO"),
+          "Enter did not compose template 8 with NO")
+
+    driver.back()
+    wait(driver, lambda d: preview_src(d) == shown, "the preview after going back")
+    check(driver.find_element(By.CSS_SELECTOR, "input[name=template][value='3']").is_selected()
+          and driver.find_element(By.ID, "text").get_attribute("value") == "GO",
+          "going back did not bring back the controls")
+
+
+def default_text(port, driver, _):
+    """デフォルト puts ABCDE back in the box and composes it."""
+    open_page(driver, port, "?template=2&text=X")
+    choose_template(driver, 4)
+    type_text(driver, "Q")
+    driver.find_element(By.ID, "default-text").click()
+    wait(driver, lambda d: d.find_element(By.ID, "text").get_attribute("value") == "ABCDE",
+         "the default text")
+    shown = wait(driver, lambda d: "text=ABCDE" in preview_src(d) and preview_shown(d),
+                 "the preview after デフォルト")
+    check(fetched(port, shown) == rendered("--template", "4", "--text", "ABCDE"),
+          "デフォルト did not compose the default text on the chosen template")
+
+
+def text_rules(port, driver, _):
+    """The box takes at most five characters (a surrogate pair is one) and no controls,
+    typed or pasted; an insertion that does not fit keeps its first characters."""
+    open_page(driver, port)
+    box = driver.find_element(By.ID, "text")
+    cases = [
+        ("typed", "ABCDEFG", "ABCDE"),
+        ("pasted tab", "A\tB", "AB"),
+        ("pasted line end", "C\nD\u0007", "CD"),
+        ("astral", "\U0001F600" * 7, "\U0001F600" * 5),
+        ("joiner kept", "A\u200dB", "A\u200dB"),
+    ]
+    allow_clipboard(driver, port)
+    for name, insertion, expected in cases:
+        type_text(driver, "")
+        if name == "typed":
+            box.send_keys(insertion)
+        else:
+            paste(driver, box, insertion)
+        value = box.get_attribute("value")
+        check(value == expected, f"{name}: the box holds {value!r}, not {expected!r}")
+    # A paste into the middle keeps what fits of it, where it went in.
+    type_text(driver, "AB")
+    driver.execute_script("arguments[0].setSelectionRange(1, 1);", box)
+    paste(driver, box, "XYZW")
+    check(box.get_attribute("value") == "AXYZB", f"a paste into AB: {box.get_attribute('value')!r}")
+
+
+def save_bitmap(port, driver, downloads):
+    """出力 downloads the composed button as the renderer's (and the desktop's) BMP."""
+    open_page(driver, port, "?template=9&text=SAVE")
+    for name in os.listdir(downloads):
+        os.remove(os.path.join(downloads, name))
+    # A template chosen after the last 更新 is not what 出力 writes.
+    choose_template(driver, 0)
+    driver.find_element(By.ID, "save").click()
+    target = os.path.join(downloads, "button.bmp")
+    wait(driver, lambda d: os.path.exists(target) and not any(
+        n.endswith(".crdownload") for n in os.listdir(downloads)), "the download of 出力")
+    with open(target, "rb") as file:
+        data = file.read()
+    check(data == rendered("--template", "9", "--text", "SAVE", format="bmp"),
+          "出力's file is not the renderer's BMP")
+
+
+def embed_and_share(port, driver, _):
+    """A shared URL shows its state; the embed box's tag and Markdown name the same image."""
+    open_page(driver, port, "?template=8&text=WARP")
+    check(driver.find_element(By.CSS_SELECTOR, "input[name=template][value='8']").is_selected()
+          and driver.find_element(By.ID, "text").get_attribute("value") == "WARP",
+          "the shared URL's state is not in the controls")
+    expected = rendered("--template", "8", "--text", "WARP")
+    check(fetched(port, preview_shown(driver)) == expected, "the shared URL's preview")
+    tag = driver.find_element(By.ID, "embed-html").get_attribute("value")
+    match = re.fullmatch(r'<img src="([^"]+)" width="69" height="23" alt="WARP">', tag)
+    check(match, f"the embed box's tag: {tag!r}")
+    url = match.group(1).replace("&amp;", "&")
+    check(url.startswith(f"http://127.0.0.1:{port}/"), f"the tag's URL is not absolute: {url}")
+    check(fetched(port, url) == expected, "the embed box's image differs from the preview")
+    markdown = driver.find_element(By.ID, "embed-markdown").get_attribute("value")
+    check(markdown == f"![WARP]({url})", f"the Markdown: {markdown!r}")
+
+    # The options reach the embedded image after 更新.
+    driver.find_element(By.ID, "scale").clear()
+    driver.find_element(By.ID, "scale").send_keys("3")
+    driver.find_element(By.ID, "transparent").click()
+    driver.find_element(By.ID, "refresh").click()
+    wait(driver, lambda d: 'width="207"' in d.find_element(By.ID, "embed-html")
+         .get_attribute("value"), "the scaled tag")
+    url = re.search(r'src="([^"]+)"', driver.find_element(By.ID, "embed-html")
+                    .get_attribute("value")).group(1).replace("&amp;", "&")
+    check(fetched(port, url) == rendered("--template", "8", "--text", "WARP", "--scale", "3",
+                                         "--transparent"),
+          "the embedded image at 3x with transparent corners")
+
+    # The copy button puts the tag on the clipboard.
+    allow_clipboard(driver, port)
+    driver.find_element(By.ID, "copy-html").click()
+    wait(driver, lambda d: d.find_element(By.ID, "message").text == "コピーしました。",
+         "the copy to be done")
+    copied = driver.execute_async_script(
+        "navigator.clipboard.readText().then(arguments[0], e => arguments[0]('' + e));")
+    check(copied == driver.find_element(By.ID, "embed-html").get_attribute("value"),
+          f"the clipboard holds {copied!r}")
+
+
+HOSTILE_TEXTS = ['"><b>', "<i>", "'&lt;", "<script>alert(1)</script>",
+                 '"><img src=x onerror=alert(1)>']
+
+
+def hostile_text(port, driver, _):
+    """Markup in the URL's text is shown as text, never run; the headers forbid inline
+    script and other origins."""
+    for text in HOSTILE_TEXTS:
+        open_page(driver, port, "?template=2&text=" + urllib.parse.quote(text))
+        check(no_alert(driver), f"{text!r} ran a script")
+        counts = driver.execute_script(
+            "return [document.images.length, document.querySelectorAll('b, i, script').length]")
+        check(counts == [13, 1], f"{text!r} added elements: {counts}")
+        value = driver.find_element(By.ID, "text").get_attribute("value")
+        if len(text) <= 5:
+            check(value == text, f"{text!r} is shown as {value!r}")
+        else:
+            message = driver.find_element(By.ID, "message").text
+            check(text[:20] in message, f"{text!r} is refused without saying so: {message!r}")
+    for path in ("/", "/editor.css", "/editor.js", "/?text=%3Cb%3E"):
+        status, headers, _ = request(port, path)
+        policy = headers.get("content-security-policy", "")
+        check(status == 200 and "script-src 'self'" in policy and "default-src 'none'" in policy
+              and "unsafe" not in policy and headers.get("x-content-type-options") == "nosniff"
+              and headers.get("referrer-policy") == "no-referrer",
+              f"{path}: headers {headers}")
+
+
+def keyboard(port, driver, _):
+    """Tab alone reaches every control, each showing its focus; the arrows choose a template
+    and Enter composes."""
+    open_page(driver, port)
+    controls = driver.execute_script(
+        "return [...document.querySelectorAll('input, button, a[href], textarea')]"
+        ".filter(e => !e.hidden && e.getClientRects().length)"
+        ".map(e => e.name === 'template' ? 'template' : e.id);")
+    reached = []
+    driver.find_element(By.TAG_NAME, "h1").click()
+    for _ in range(len(controls) + 5):
+        # Keys to whatever has the focus, as a keyboard sends them.
+        ActionChains(driver).send_keys(Keys.TAB).perform()
+        focused = driver.switch_to.active_element
+        if focused.tag_name == "body":
+            break  # past the last control, on to the browser's own
+        key = "template" if focused.get_attribute("name") == "template" else focused.get_attribute("id")
+        outline = driver.execute_script(
+            "const s = getComputedStyle(arguments[0]); return [s.outlineStyle, s.outlineWidth];",
+            focused)
+        check(outline[0] != "none" and outline[1] != "0px", f"{key} shows no focus: {outline}")
+        if key in reached:
+            break
+        reached.append(key)
+    missing = [c for c in dict.fromkeys(controls) if c not in reached]
+    check(not missing, f"Tab does not reach {missing} (reached {reached})")
+
+    radio = driver.find_element(By.CSS_SELECTOR, "input[name=template]:checked")
+    radio.send_keys(Keys.ARROW_UP)
+    check(driver.find_element(By.CSS_SELECTOR, "input[name=template]:checked")
+          .get_attribute("value") == "10", "the up arrow does not choose template 10")
+    box = driver.find_element(By.ID, "text")
+    type_text(driver, "KEY")
+    box.send_keys(Keys.ENTER)
+    shown = wait(driver, lambda d: "text=KEY" in preview_src(d) and preview_shown(d),
+                 "the preview after Enter")
+    check(fetched(port, shown) == rendered("--template", "10", "--text", "KEY"),
+          "the keyboard's button")
+
+
+def relative_luminance(rgb):
+    def channel(value):
+        value /= 255
+        return value / 12.92 if value <= 0.03928 else ((value + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(v) for v in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(first, second):
+    lighter, darker = sorted((relative_luminance(first), relative_luminance(second)),
+                             reverse=True)
+    return (lighter + 0.05) / (darker + 0.05)
+
+
+def labels_and_contrast(port, driver, _):
+    """Every control has a name, every image an alt, and every caption 4.5:1 against what
+    lies behind it."""
+    open_page(driver, port)
+    unnamed = driver.execute_script(
+        "return [...document.querySelectorAll('input, textarea, select')]"
+        ".filter(e => e.labels.length === 0 && !e.getAttribute('aria-label'))"
+        ".map(e => e.outerHTML);")
+    check(not unnamed, f"controls without a label: {unnamed}")
+    no_alt = driver.execute_script(
+        "return [...document.images].filter(i => !i.hasAttribute('alt')).map(i => i.outerHTML);")
+    check(not no_alt, f"images without alt: {no_alt}")
+    empty = driver.execute_script(
+        "return [...document.querySelectorAll('button, a')].filter(e => !e.textContent.trim())"
+        ".map(e => e.outerHTML);")
+    check(not empty, f"buttons without a caption: {empty}")
+    # The template options are named by their colour, read from their label.
+    names = driver.execute_script(
+        "return [...document.querySelectorAll('input[name=template]')]"
+        ".map(e => e.labels[0].textContent.trim());")
+    check(names[2] == "オレンジ" and names[11] == "真っ赤" and all(names), f"names: {names}")
+
+    pairs = driver.execute_script("""
+        const parse = c => c.match(/[\\d.]+/g).map(Number);
+        const behind = e => {
+            for (; e; e = e.parentElement) {
+                const c = parse(getComputedStyle(e).backgroundColor);
+                if (c.length < 4 || c[3] > 0) return c.slice(0, 3);
+            }
+            return [255, 255, 255];
+        };
+        return [...document.querySelectorAll('h1, h2, legend, label, button, a, p')]
+            .filter(e => !e.hidden && e.textContent.trim() && e.getClientRects().length
+                         && !e.classList.contains('visually-hidden'))
+            .map(e => [e.textContent.trim().slice(0, 20),
+                       parse(getComputedStyle(e).color).slice(0, 3), behind(e)]);
+    """)
+    check(len(pairs) > 10, f"too few captions found: {pairs}")
+    low = [(text, round(contrast(fg, bg), 2)) for text, fg, bg in pairs if contrast(fg, bg) < 4.5]
+    check(not low, f"captions below 4.5:1: {low}")
+
+
+def print_layout(port, driver, _):
+    """The print style sheet leaves the button alone, 51.75 x 17.25 pt at the top left."""
+    open_page(driver, port)
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+    try:
+        box = driver.execute_script(
+            "const r = document.getElementById('preview').getBoundingClientRect();"
+            "return [r.left + scrollX, r.top + scrollY, r.width, r.height];")
+        # 51.75 pt = 69 CSS pixels.
+        check(box == [0, 0, 69, 23], f"the printed button's box: {box}")
+        visible = driver.execute_script(
+            "return [...document.body.querySelectorAll('*')]"
+            ".filter(e => e.id !== 'preview' && e.getClientRects().length"
+            "        && getComputedStyle(e).visibility === 'visible').map(e => e.tagName);")
+        check(not visible, f"printed beside the button: {visible}")
+    finally:
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+
+
+def without_scripts(port, driver, _):
+    """With scripts off the form composes by submitting, and デフォルト too."""
+    open_page(driver, port)
+    check(driver.find_element(By.ID, "print").get_attribute("hidden") is not None,
+          "印刷 shows without the script that runs it")
+    choose_template(driver, 6)
+    type_text(driver, "FORM")
+    driver.find_element(By.ID, "refresh").click()
+    wait(driver, lambda d: "text=FORM" in d.current_url, "the submitted form")
+    check(fetched(port, preview_shown(driver)) == rendered("--template", "6", "--text", "FORM"),
+          "the form's preview")
+    check(driver.find_element(By.CSS_SELECTOR, "input[name=template][value='6']").is_selected(),
+          "the form's answer lost the template")
+    bmp = driver.find_element(By.ID, "save").get_attribute("href")
+    check(fetched(port, bmp) == rendered("--template", "6", "--text", "FORM", format="bmp"),
+          "the form's 出力 link")
+    driver.find_element(By.ID, "default-text").click()
+    wait(driver, lambda d: "action=default" in d.current_url, "the form's デフォルト")
+    check(driver.find_element(By.ID, "text").get_attribute("value") == "ABCDE" and
+          fetched(port, preview_shown(driver)) == rendered("--template", "6", "--text", "ABCDE"),
+          "the form's デフォルト")
+    # Colour options, through the form alone.
+    open_page(driver, port, "?template=1&text=C&bar=1&color=%23336699&ink=1"
+              "&text-color=%23FFFFFF&scale=2")
+    check(fetched(port, preview_shown(driver)) ==
+          rendered("--color", "#336699", "--text-color", "#FFFFFF", "--text", "C"),
+          "the form's colours")
+
+
+def screenshot(driver, port, path):
+    open_page(driver, port, "?template=8&text=WARP")
+    preview_shown(driver)
+    wait(driver, lambda d: d.execute_script(
+        "return [...document.images].every(i => i.complete && i.naturalWidth > 0)"),
+        "every picture")
+    driver.save_screenshot(path)
+
+
+def main():
+    downloads = os.path.join(work_dir, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    failures = []
+    with Server(server_binary) as server:
+        port = server.port
+        groups = [
+            ("scripts", dict(downloads=downloads, size=SCREENSHOT_SIZE),
+             [compose_and_keep, default_text, text_rules, save_bitmap, embed_and_share,
+              hostile_text, keyboard, labels_and_contrast, print_layout]),
+            ("no-scripts", dict(scripts=False), [without_scripts]),
+        ]
+        for name, options, cases in groups:
+            driver = start_browser(work_dir, name, **options)
+            try:
+                for case in cases:
+                    started = time.monotonic()
+                    try:
+                        case(port, driver, downloads)
+                        print(f"ok   {case.__name__} ({time.monotonic() - started:.1f} s)")
+                    except Exception:
+                        failures.append(case.__name__)
+                        print(f"FAIL {case.__name__}\n{traceback.format_exc()}")
+                if name == "scripts":
+                    screenshot(driver, port, os.path.join(work_dir, "page-1x.png"))
+                    # Nothing the page does breaks its own policy or fails to load (the
+                    # browser's own request for a favicon aside).
+                    errors = [entry["message"] for entry in driver.get_log("browser")
+                              if entry["level"] == "SEVERE" and "favicon.ico" not in entry["message"]]
+                    if errors:
+                        failures.append("console")
+                        print("FAIL console:", *errors, sep="\n  ")
+            finally:
+                driver.quit()
+        driver = start_browser(work_dir, "scale-2", scale=2, size=SCREENSHOT_SIZE)
+        try:
+            screenshot(driver, port, os.path.join(work_dir, "page-2x.png"))
+        finally:
+            driver.quit()
+        status = server.stop()
+        check(status == 0, f"the server ended with {status}")
+    print("screenshots:", os.path.join(work_dir, "page-1x.png"), os.path.join(work_dir, "page-2x.png"))
+    if failures:
+        print("failed:", " ".join(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
