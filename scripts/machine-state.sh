@@ -2,6 +2,15 @@
 # home folders as it found them. The one thing it keeps in a home on purpose is the Windows Qt
 # that scripts/windows-qt.sh builds into the user's cache folder.
 
+# kept_parents PATH: the folders above PATH, which its first build may create.
+kept_parents() {
+    local path=$1
+    while [ "$path" != / ] && [ -n "$path" ]; do
+        path=$(dirname "$path")
+        echo "$path"
+    done
+}
+
 # machine_state: the machine's cupsd configuration, its default printer, and the names in
 # every user's home folder down to three levels (where a program's own folders begin).
 machine_state() {
@@ -15,7 +24,7 @@ machine_state() {
         while read -r home; do
             [ -d "$home" ] && [ "$home" != / ] || continue
             find "$home" -xdev -maxdepth 3 -path "$kept" -prune -o -print 2>&1
-        done | sort
+        done | grep -vxF -f <(kept_parents "$kept") | sort
 }
 
 # machine_state_save DIR: notes the state in DIR/machine-before.
