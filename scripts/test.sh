@@ -24,11 +24,13 @@ source scripts/machine-state.sh
 mkdir -p build/services
 machine_state_save build/services
 # Programs under test (a browser, dconf, Mesa's shader cache, fontconfig) keep files in the
-# user's home; they get one of their own in the build. The Windows Qt stays where it is kept.
+# user's home; they get one of their own in the build, named in the XDG folders too, since
+# Mesa finds the home through the password database. The Windows Qt stays where it is kept.
 export CORVANE_QT_CACHE=${CORVANE_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane}
 export HOME="$root/build/services/home"
 rm -rf "$HOME" && mkdir -p "$HOME"
-unset XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME
+export XDG_CACHE_HOME="$HOME/.cache" XDG_CONFIG_HOME="$HOME/.config" \
+    XDG_DATA_HOME="$HOME/.local/share"
 trap stop_services EXIT
 export XDG_RUNTIME_DIR="$root/build/services/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
