@@ -78,9 +78,10 @@ std::optional<PngPixels> greys(const QImage &image)
     int key = -1;
     bool keyed = true;
     std::array<bool, 256> opaque{};
-    for (int y = 0; y < argb.height(); ++y) {
+    const int width = argb.width(), height = argb.height();
+    for (int y = 0; y < height; ++y) {
         const auto *pixel = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const QRgb c = pixel[x];
             if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c))
                 return std::nullopt;
@@ -95,10 +96,10 @@ std::optional<PngPixels> greys(const QImage &image)
     keyed = keyed && (key < 0 || !opaque[size_t(key)]);
     const int bytesPerPixel = keyed ? 1 : 2;
     QImage levels(argb.width() * bytesPerPixel, argb.height(), QImage::Format_Grayscale8);
-    for (int y = 0; y < argb.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const auto *pixel = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         uchar *out = levels.scanLine(y);
-        for (int x = 0; x < argb.width(); ++x, out += bytesPerPixel) {
+        for (int x = 0; x < width; ++x, out += bytesPerPixel) {
             out[0] = uchar(qRed(pixel[x]));
             if (!keyed)
                 out[1] = uchar(qAlpha(pixel[x]));
@@ -110,16 +111,17 @@ std::optional<PngPixels> greys(const QImage &image)
     for (const int bits : {1, 2, 4}) {
         const int unit = 255 / ((1 << bits) - 1);
         bool fits = true;
-        for (int y = 0; y < levels.height() && fits; ++y) {
+        const int levelBytes = levels.width();
+        for (int y = 0; y < height && fits; ++y) {
             const uchar *level = levels.constScanLine(y);
-            for (int x = 0; x < levels.width() && fits; ++x)
+            for (int x = 0; x < levelBytes && fits; ++x)
                 fits = level[x] % unit == 0;
         }
         if (!fits)
             continue;
-        for (int y = 0; y < levels.height(); ++y) {
+        for (int y = 0; y < height; ++y) {
             uchar *level = levels.scanLine(y);
-            for (int x = 0; x < levels.width(); ++x)
+            for (int x = 0; x < levelBytes; ++x)
                 level[x] = uchar(level[x] / unit);
         }
         return PngPixels{levels, {}, 0, 1, bits, key < 0 ? -1 : key / unit};
@@ -136,10 +138,11 @@ std::optional<PngPixels> paletted(const QImage &image)
     QImage indexed(argb.size(), QImage::Format_Indexed8);
     QHash<QRgb, int> indexOf;
     QList<QRgb> palette;
-    for (int y = 0; y < argb.height(); ++y) {
+    const int width = argb.width(), height = argb.height();
+    for (int y = 0; y < height; ++y) {
         const auto *pixel = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         uchar *index = indexed.scanLine(y);
-        for (int x = 0; x < argb.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const auto found = indexOf.constFind(pixel[x]);
             if (found != indexOf.constEnd()) {
                 index[x] = uchar(*found);
@@ -165,9 +168,9 @@ std::optional<PngPixels> paletted(const QImage &image)
             }
         }
     }
-    for (int y = 0; y < indexed.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         uchar *index = indexed.scanLine(y);
-        for (int x = 0; x < indexed.width(); ++x)
+        for (int x = 0; x < width; ++x)
             index[x] = moved[index[x]];
     }
     // A bare template has two colours: one bit a pixel.
@@ -208,7 +211,7 @@ QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor, ch
                 out[bit / 8] |= uchar(pixel[x / factor] << (8 - bits - bit % 8));
             }
         } else {
-            for (int x = 0; x < image.width(); ++x, pixel += bytesPerPixel) {
+            for (int x = 0, across = image.width(); x < across; ++x, pixel += bytesPerPixel) {
                 for (int k = 0; k < factor; ++k)
                     std::memcpy(out + (qsizetype(x) * factor + k) * bytesPerPixel, pixel,
                                 size_t(bytesPerPixel));

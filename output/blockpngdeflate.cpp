@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
-#include <queue>
 #include <vector>
 
 namespace corvane {
@@ -84,21 +82,42 @@ std::vector<int> codeLengths(std::vector<quint32> counts, int limit)
             lengths[only == 0 ? 1 : 0] = 1;
             return lengths;
         }
-        using Node = std::pair<quint64, int>; // weight, index
-        std::priority_queue<Node, std::vector<Node>, std::greater<>> queue;
-        std::vector<int> parent(used.size(), -1);
+        // Two queues instead of a heap: the leaves by weight, and the joined nodes, which come
+        // out in order of weight by themselves. On equal weights a leaf goes first, as its
+        // index is below every joined node's: the same tree as a heap of (weight, index).
+        std::vector<int> leaves(used.size());
         for (std::size_t k = 0; k < used.size(); ++k)
-            queue.push({counts[std::size_t(used[k])], int(k)});
-        while (queue.size() > 1) {
-            const Node a = queue.top();
-            queue.pop();
-            const Node b = queue.top();
-            queue.pop();
+            leaves[k] = int(k);
+        std::stable_sort(leaves.begin(), leaves.end(), [&](int a, int b) {
+            return counts[std::size_t(used[std::size_t(a)])] <
+                   counts[std::size_t(used[std::size_t(b)])];
+        });
+        std::vector<int> parent(used.size(), -1);
+        std::vector<quint64> joinedWeight;
+        joinedWeight.reserve(used.size());
+        std::size_t nextLeaf = 0, nextJoined = 0;
+        const auto take = [&]() -> std::pair<quint64, int> {
+            const bool leafLeft = nextLeaf < leaves.size();
+            const bool joinedLeft = nextJoined < joinedWeight.size();
+            if (leafLeft) {
+                const int k = leaves[nextLeaf];
+                const quint64 weight = counts[std::size_t(used[std::size_t(k)])];
+                if (!joinedLeft || weight <= joinedWeight[nextJoined]) {
+                    ++nextLeaf;
+                    return {weight, k};
+                }
+            }
+            const int index = int(used.size() + nextJoined);
+            return {joinedWeight[nextJoined++], index};
+        };
+        for (std::size_t joins = 1; joins < used.size(); ++joins) {
+            const auto a = take();
+            const auto b = take();
             const int joined = int(parent.size());
             parent.push_back(-1);
             parent[std::size_t(a.second)] = joined;
             parent[std::size_t(b.second)] = joined;
-            queue.push({a.first + b.first, joined});
+            joinedWeight.push_back(a.first + b.first);
         }
         // Parents come after their children: depths from the root down.
         std::vector<int> depth(parent.size(), 0);
