@@ -181,8 +181,30 @@ std::optional<PngPixels> paletted(const QImage &image)
     return PngPixels{indexed, ordered, 3, 1, bits};
 }
 
+// A PNG file made but for writing its image data: its size is known, so that of several
+// only the smallest is written.
+struct PngCandidate {
+    QByteArray filtered;                // the rows, filtered, that `idat` compresses
+    QByteArray head;                    // the chunks before the image data
+    std::optional<PlannedDeflate> idat; // the image data
+
+    qsizetype size() const
+    {
+        constexpr qsizetype kChunkFrame = 12; // length, type, CRC
+        return head.size() + kChunkFrame + idat->size() + kChunkFrame;
+    }
+    QByteArray write() const
+    {
+        QByteArray png = head;
+        png.reserve(size());
+        appendChunk(png, "IDAT", idat->write());
+        appendChunk(png, "IEND", {});
+        return png;
+    }
+};
+
 // The PNG file of `pixels` enlarged `factor` times, with the resolution of `image`.
-QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor, char newRowFilter)
+PngCandidate encodeAs(const PngPixels &pixels, const QImage &image, int factor, char newRowFilter)
 {
     const QImage &rows = pixels.rows;
     const int bytesPerPixel = pixels.bytesPerPixel;
@@ -240,10 +262,10 @@ QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor, ch
     }
     // A pixel repeats the one to its left, a row the one above or the block's first row above
     // (when the rows between are the zeros of the Up filter).
-    const QByteArray compressed =
-        deflateAtDistances(filtered, {1, step, stride, 2 * stride, factor * stride});
-    if (compressed.isEmpty())
-        return {};
+    PngCandidate candidate;
+    candidate.filtered = std::move(filtered);
+    candidate.idat.emplace(candidate.filtered, std::initializer_list<qsizetype>{
+                                                   1, step, stride, 2 * stride, factor * stride});
 
     QByteArray header;
     appendBigEndian(header, quint32(width));
@@ -281,9 +303,8 @@ QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor, ch
         resolution.append(char(1)); // per metre
         appendChunk(png, "pHYs", resolution);
     }
-    appendChunk(png, "IDAT", compressed);
-    appendChunk(png, "IEND", {});
-    return png;
+    candidate.head = std::move(png);
+    return candidate;
 }
 
 } // namespace
@@ -303,9 +324,9 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
     const std::optional<PngPixels> indexed = paletted(image);
     const bool packed = indexed && indexed->bitDepth < 8;
     const std::optional<PngPixels> grey = greys(image);
-    QByteArray best;
+    std::optional<PngCandidate> best;
     const auto consider = [&](const PngPixels &pixels, bool alsoWhenFound) {
-        if (!best.isEmpty() && !alsoWhenFound)
+        if (best && !alsoWhenFound)
             return;
         // Grey levels of smoothed text at 2x and 3x, where a pixel's block is too short for
         // a match, keep less predicted from the left and above; elsewhere None wins.
@@ -314,8 +335,8 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
         for (const char filter : {kFilterNone, kFilterSub, kFilterPaeth}) {
             if (filter != kFilterNone && !tryFilters)
                 break;
-            QByteArray candidate = encodeAs(pixels, image, factor, filter);
-            if (!candidate.isEmpty() && (best.isEmpty() || candidate.size() < best.size()))
+            PngCandidate candidate = encodeAs(pixels, image, factor, filter);
+            if (!best || candidate.size() < best->size())
                 best = std::move(candidate);
         }
     };
@@ -331,9 +352,12 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
         consider(*indexed, false);
     if (grey && grey->colourType == 4)
         consider(*grey, true);
-    consider(truecolour(image), !grey && indexed && indexed->palette.size() > kManyColours &&
-                                    factor <= kLargestRgbScale);
-    return best;
+    const bool alsoRgb =
+        !grey && indexed && indexed->palette.size() > kManyColours && factor <= kLargestRgbScale;
+    // Converted only when tried: most buttons never get this far.
+    if (!best || alsoRgb)
+        consider(truecolour(image), alsoRgb);
+    return best->write();
 }
 
 } // namespace corvane

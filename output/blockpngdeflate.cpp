@@ -168,6 +168,11 @@ struct Token {
     uchar literal;
 };
 
+// A code length or a run of them in the block header: its symbol and extra bits.
+struct Repeat {
+    int symbol, extra, extraBits;
+};
+
 // How many bytes from `at` repeat those from `from`, up to `most`: eight at a time.
 qsizetype matchLength(const uchar *from, const uchar *at, qsizetype most)
 {
@@ -220,15 +225,27 @@ std::vector<Token> tokens(QByteArrayView data, const std::vector<qsizetype> &dis
 
 } // namespace
 
-QByteArray deflateAtDistances(QByteArrayView data, std::initializer_list<qsizetype> distances)
+struct PlannedDeflate::Plan {
+    QByteArrayView data; // the caller's, kept alive until written
+    std::vector<Token> stream;
+    std::vector<int> literalLengths, distanceLengths, repeatLengths;
+    std::vector<Repeat> repeats;
+    int literalsGiven = 0, distancesGiven = 0, repeatsGiven = 0;
+    qsizetype bits = 0;
+};
+
+PlannedDeflate::PlannedDeflate(QByteArrayView data, std::initializer_list<qsizetype> distances)
+    : plan(std::make_unique<Plan>())
 {
+    plan->data = data;
     std::vector<qsizetype> tried;
     for (const qsizetype distance : distances)
         if (distance >= 1 && distance <= kWindow &&
             std::find(tried.begin(), tried.end(), distance) == tried.end())
             tried.push_back(distance);
     std::sort(tried.begin(), tried.end());
-    const std::vector<Token> stream = tokens(data, tried);
+    std::vector<Token> &stream = plan->stream;
+    stream = tokens(data, tried);
 
     std::vector<quint32> literalCounts(286, 0), distanceCounts(30, 0);
     for (const Token &token : stream) {
@@ -240,26 +257,25 @@ QByteArray deflateAtDistances(QByteArrayView data, std::initializer_list<qsizety
         }
     }
     literalCounts[kEndOfBlock] = 1;
-    const std::vector<int> literalLengths = codeLengths(literalCounts, 15);
-    const std::vector<int> distanceLengths = codeLengths(distanceCounts, 15);
-    const std::vector<quint32> literalCodes = canonicalCodes(literalLengths);
-    const std::vector<quint32> distanceCodes = canonicalCodes(distanceLengths);
+    std::vector<int> &literalLengths = plan->literalLengths;
+    std::vector<int> &distanceLengths = plan->distanceLengths;
+    literalLengths = codeLengths(literalCounts, 15);
+    distanceLengths = codeLengths(distanceCounts, 15);
 
     // Both tables' lengths as one sequence, trailing zeros left out, runs shortened with the
     // repeat symbols 16 (the previous length 3-6 times), 17 and 18 (3-10 and 11-138 zeros).
-    int literalsGiven = 286;
+    int &literalsGiven = plan->literalsGiven;
+    literalsGiven = 286;
     while (literalsGiven > 257 && literalLengths[std::size_t(literalsGiven - 1)] == 0)
         --literalsGiven;
-    int distancesGiven = 30;
+    int &distancesGiven = plan->distancesGiven;
+    distancesGiven = 30;
     while (distancesGiven > 1 && distanceLengths[std::size_t(distancesGiven - 1)] == 0)
         --distancesGiven;
     std::vector<int> sequence(literalLengths.begin(), literalLengths.begin() + literalsGiven);
     sequence.insert(sequence.end(), distanceLengths.begin(),
                     distanceLengths.begin() + distancesGiven);
-    struct Repeat {
-        int symbol, extra, extraBits;
-    };
-    std::vector<Repeat> repeats;
+    std::vector<Repeat> &repeats = plan->repeats;
     for (std::size_t i = 0; i < sequence.size();) {
         const int length = sequence[i];
         std::size_t run = 1;
@@ -285,12 +301,51 @@ QByteArray deflateAtDistances(QByteArrayView data, std::initializer_list<qsizety
     std::vector<quint32> repeatCounts(19, 0);
     for (const Repeat &repeat : repeats)
         ++repeatCounts[std::size_t(repeat.symbol)];
-    const std::vector<int> repeatLengths = codeLengths(repeatCounts, 7);
-    const std::vector<quint32> repeatCodes = canonicalCodes(repeatLengths);
-    int repeatsGiven = 19;
+    std::vector<int> &repeatLengths = plan->repeatLengths;
+    repeatLengths = codeLengths(repeatCounts, 7);
+    int &repeatsGiven = plan->repeatsGiven;
+    repeatsGiven = 19;
     while (repeatsGiven > 4 &&
            repeatLengths[std::size_t(kCodeLengthOrder[std::size_t(repeatsGiven - 1)])] == 0)
         --repeatsGiven;
+
+    // The block's bits: its header, the code lengths' code, the lengths, the data, its end.
+    qsizetype bits = 3 + 5 + 5 + 4 + 3 * repeatsGiven;
+    for (const Repeat &repeat : repeats)
+        bits += repeatLengths[std::size_t(repeat.symbol)] + repeat.extraBits;
+    for (std::size_t symbol = 0; symbol < literalCounts.size(); ++symbol)
+        bits += qsizetype(literalCounts[symbol]) * literalLengths[symbol];
+    for (std::size_t symbol = 0; symbol < distanceCounts.size(); ++symbol)
+        bits +=
+            qsizetype(distanceCounts[symbol]) * (distanceLengths[symbol] + kDistanceExtra[symbol]);
+    for (const Token &token : stream)
+        if (token.length != 0)
+            bits += kLengthExtra[std::size_t(symbolOf(kLengthBase, token.length))];
+    plan->bits = bits;
+}
+
+PlannedDeflate::~PlannedDeflate() = default;
+PlannedDeflate::PlannedDeflate(PlannedDeflate &&) noexcept = default;
+PlannedDeflate &PlannedDeflate::operator=(PlannedDeflate &&) noexcept = default;
+
+qsizetype PlannedDeflate::size() const
+{
+    return 2 + (plan->bits + 7) / 8 + 4;
+}
+
+QByteArray PlannedDeflate::write() const
+{
+    const QByteArrayView data = plan->data;
+    const std::vector<Token> &stream = plan->stream;
+    const std::vector<int> &literalLengths = plan->literalLengths;
+    const std::vector<int> &distanceLengths = plan->distanceLengths;
+    const std::vector<int> &repeatLengths = plan->repeatLengths;
+    const std::vector<quint32> literalCodes = canonicalCodes(literalLengths);
+    const std::vector<quint32> distanceCodes = canonicalCodes(distanceLengths);
+    const std::vector<quint32> repeatCodes = canonicalCodes(repeatLengths);
+    const int literalsGiven = plan->literalsGiven;
+    const int distancesGiven = plan->distancesGiven;
+    const int repeatsGiven = plan->repeatsGiven;
 
     QByteArray out;
     out.reserve(data.size() / 32 + 64);
@@ -303,7 +358,7 @@ QByteArray deflateAtDistances(QByteArrayView data, std::initializer_list<qsizety
     bits.put(quint32(repeatsGiven - 4), 4);
     for (int k = 0; k < repeatsGiven; ++k)
         bits.put(quint32(repeatLengths[std::size_t(kCodeLengthOrder[std::size_t(k)])]), 3);
-    for (const Repeat &repeat : repeats) {
+    for (const Repeat &repeat : plan->repeats) {
         const auto symbol = std::size_t(repeat.symbol);
         bits.put(repeatCodes[symbol], repeatLengths[symbol]);
         bits.put(quint32(repeat.extra), repeat.extraBits);
@@ -330,6 +385,11 @@ QByteArray deflateAtDistances(QByteArrayView data, std::initializer_list<qsizety
                  check);
     out.append(check, 4);
     return out;
+}
+
+QByteArray deflateAtDistances(QByteArrayView data, std::initializer_list<qsizetype> distances)
+{
+    return PlannedDeflate(data, distances).write();
 }
 
 } // namespace corvane
