@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -143,6 +144,11 @@ std::optional<PngPixels> paletted(const QImage &image)
         const auto *pixel = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         uchar *index = indexed.scanLine(y);
         for (int x = 0; x < width; ++x) {
+            // Neighbours mostly share a colour: no look-up for a repeat.
+            if (x > 0 && pixel[x] == pixel[x - 1]) {
+                index[x] = index[x - 1];
+                continue;
+            }
             const auto found = indexOf.constFind(pixel[x]);
             if (found != indexOf.constEnd()) {
                 index[x] = uchar(*found);
@@ -219,7 +225,10 @@ PngCandidate encodeAs(const PngPixels &pixels, const QImage &image, int factor, 
     const qsizetype stride = 1 + rowBytes;
     QByteArray filtered(height * stride, '\0');
     const int step = bits < 8 ? 1 : bytesPerPixel;
-    QByteArray above; // the last row not the same as the one above it, unfiltered
+    // The last row not the same as the one above it, unfiltered: in `filtered` itself when
+    // rows stay unfiltered, else kept aside in `kept`.
+    const uchar *above = nullptr;
+    std::vector<uchar> row(static_cast<std::size_t>(rowBytes)), kept(row.size());
     for (int y = 0; y < image.height(); ++y) {
         char *first = filtered.data() + qsizetype(y) * factor * stride;
         for (int k = 1; k < factor; ++k)
@@ -239,26 +248,28 @@ PngCandidate encodeAs(const PngPixels &pixels, const QImage &image, int factor, 
                                 size_t(bytesPerPixel));
             }
         }
-        if (!above.isEmpty() && std::memcmp(out, above.constData(), size_t(rowBytes)) == 0) {
+        if (above && std::memcmp(out, above, size_t(rowBytes)) == 0) {
             first[0] = kFilterUp;
             std::memset(out, 0, size_t(rowBytes));
             continue;
         }
-        const QByteArray row(reinterpret_cast<const char *>(out), rowBytes);
         first[0] = newRowFilter;
-        if (newRowFilter != kFilterNone) {
+        if (newRowFilter == kFilterNone) {
+            above = out;
+        } else {
             // Each byte less its prediction from the unfiltered bytes to its left and above.
-            const auto *left = reinterpret_cast<const uchar *>(row.constData());
-            const auto *up =
-                above.isEmpty() ? nullptr : reinterpret_cast<const uchar *>(above.constData());
+            std::memcpy(row.data(), out, size_t(rowBytes));
+            const uchar *left = row.data();
+            const uchar *up = above;
             for (qsizetype i = 0; i < rowBytes; ++i) {
                 const int a = i >= step ? left[i - step] : 0;
                 const int b = up ? up[i] : 0;
                 const int c = up && i >= step ? up[i - step] : 0;
                 out[i] = uchar(left[i] - (newRowFilter == kFilterSub ? a : paeth(a, b, c)));
             }
+            row.swap(kept);
+            above = kept.data();
         }
-        above = row;
     }
     // A pixel repeats the one to its left, a row the one above or the block's first row above
     // (when the rows between are the zeros of the Up filter).

@@ -85,13 +85,14 @@ std::vector<int> codeLengths(std::vector<quint32> counts, int limit)
         // Two queues instead of a heap: the leaves by weight, and the joined nodes, which come
         // out in order of weight by themselves. On equal weights a leaf goes first, as its
         // index is below every joined node's: the same tree as a heap of (weight, index).
+        // Sorted as (count, index) in one number: counts fit 32 bits, indices 16.
+        std::vector<quint64> order(used.size());
+        for (std::size_t k = 0; k < used.size(); ++k)
+            order[k] = quint64(counts[std::size_t(used[k])]) << 16 | k;
+        std::sort(order.begin(), order.end());
         std::vector<int> leaves(used.size());
         for (std::size_t k = 0; k < used.size(); ++k)
-            leaves[k] = int(k);
-        std::stable_sort(leaves.begin(), leaves.end(), [&](int a, int b) {
-            return counts[std::size_t(used[std::size_t(a)])] <
-                   counts[std::size_t(used[std::size_t(b)])];
-        });
+            leaves[k] = int(order[k] & 0xffff);
         std::vector<int> parent(used.size(), -1);
         std::vector<quint64> joinedWeight;
         joinedWeight.reserve(used.size());
@@ -315,12 +316,11 @@ PlannedDeflate::PlannedDeflate(QByteArrayView data, std::initializer_list<qsizet
         bits += repeatLengths[std::size_t(repeat.symbol)] + repeat.extraBits;
     for (std::size_t symbol = 0; symbol < literalCounts.size(); ++symbol)
         bits += qsizetype(literalCounts[symbol]) * literalLengths[symbol];
+    for (std::size_t length = 0; length < kLengthExtra.size(); ++length)
+        bits += qsizetype(literalCounts[kFirstLengthSymbol + length]) * kLengthExtra[length];
     for (std::size_t symbol = 0; symbol < distanceCounts.size(); ++symbol)
         bits +=
             qsizetype(distanceCounts[symbol]) * (distanceLengths[symbol] + kDistanceExtra[symbol]);
-    for (const Token &token : stream)
-        if (token.length != 0)
-            bits += kLengthExtra[std::size_t(symbolOf(kLengthBase, token.length))];
     plan->bits = bits;
 }
 
