@@ -243,9 +243,11 @@ PngCandidate encodeAs(const PngPixels &pixels, const QImage &image, int factor, 
             }
         } else {
             for (int x = 0, across = image.width(); x < across; ++x, pixel += bytesPerPixel) {
-                for (int k = 0; k < factor; ++k)
-                    std::memcpy(out + (qsizetype(x) * factor + k) * bytesPerPixel, pixel,
-                                size_t(bytesPerPixel));
+                // Byte by byte: a copy of a size known only here would be a call a pixel.
+                uchar *block = out + qsizetype(x) * factor * bytesPerPixel;
+                for (int k = 0; k < factor; ++k, block += bytesPerPixel)
+                    for (int b = 0; b < bytesPerPixel; ++b)
+                        block[b] = pixel[b];
             }
         }
         if (above && std::memcmp(out, above, size_t(rowBytes)) == 0) {
