@@ -205,6 +205,9 @@ std::vector<Token> tokens(QByteArrayView data, const std::vector<qsizetype> &dis
         for (const qsizetype distance : distances) {
             if (distance > at)
                 break;
+            // Only a match reaching past the best so far can beat it.
+            if (best > 0 && bytes[at - distance + best] != bytes[at + best])
+                continue;
             const qsizetype length = matchLength(bytes + at - distance, bytes + at, most);
             if (length > best) {
                 best = length;
