@@ -6,7 +6,7 @@
 # scales 1 to 16; for each scale the largest ratio of our size to zopflipng's (-m) and to
 # optipng's (-o5), and whether every file is within GOAL times zopflipng's. Both tools keep
 # the pixels and the pHYs chunk (the resolution), as our files have it.
-# Time: the renderer of this build and BEFORE each write the batch as PNG at 1x, 4x and 16x,
+# Time: the renderer of this build and BEFORE each write the batch as PNG at every scale above,
 # taking turns in every round, on a disk folder beside the build, each run timed by
 # bench_timed_run after a sync; medians and the ratio to BEFORE.
 #
@@ -81,7 +81,7 @@ awk -v n="$buttons" 'BEGIN {
 }' >"$work/list.txt"
 contenders=()
 declare -A command=()
-for scale in 1 4 16; do
+for scale in "${scales[@]}"; do
     command[before-$scale]="$before --format png --scale $scale"
     command[after-$scale]="$renderer --format png --scale $scale"
     contenders+=("before-$scale" "after-$scale")
@@ -108,7 +108,7 @@ median() {
         }' "$work/times"
 }
 echo "== $buttons-button PNG batch into a fresh folder on $work ($(findmnt -n -o FSTYPE -T "$work")), median of $rounds rounds"
-for scale in 1 4 16; do
+for scale in "${scales[@]}"; do
     b=$(median "before-$scale")
     a=$(median "after-$scale")
     printf 'scale %2d: before %8s ms, after %8s ms: %.2fx\n' "$scale" "$b" "$a" \

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -78,9 +79,10 @@ std::optional<PngPixels> greys(const QImage &image)
     int key = -1;
     bool keyed = true;
     std::array<bool, 256> opaque{};
-    for (int y = 0; y < argb.height(); ++y) {
+    const int width = argb.width(), height = argb.height();
+    for (int y = 0; y < height; ++y) {
         const auto *pixel = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const QRgb c = pixel[x];
             if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c))
                 return std::nullopt;
@@ -95,10 +97,10 @@ std::optional<PngPixels> greys(const QImage &image)
     keyed = keyed && (key < 0 || !opaque[size_t(key)]);
     const int bytesPerPixel = keyed ? 1 : 2;
     QImage levels(argb.width() * bytesPerPixel, argb.height(), QImage::Format_Grayscale8);
-    for (int y = 0; y < argb.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const auto *pixel = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         uchar *out = levels.scanLine(y);
-        for (int x = 0; x < argb.width(); ++x, out += bytesPerPixel) {
+        for (int x = 0; x < width; ++x, out += bytesPerPixel) {
             out[0] = uchar(qRed(pixel[x]));
             if (!keyed)
                 out[1] = uchar(qAlpha(pixel[x]));
@@ -110,16 +112,17 @@ std::optional<PngPixels> greys(const QImage &image)
     for (const int bits : {1, 2, 4}) {
         const int unit = 255 / ((1 << bits) - 1);
         bool fits = true;
-        for (int y = 0; y < levels.height() && fits; ++y) {
+        const int levelBytes = levels.width();
+        for (int y = 0; y < height && fits; ++y) {
             const uchar *level = levels.constScanLine(y);
-            for (int x = 0; x < levels.width() && fits; ++x)
+            for (int x = 0; x < levelBytes && fits; ++x)
                 fits = level[x] % unit == 0;
         }
         if (!fits)
             continue;
-        for (int y = 0; y < levels.height(); ++y) {
+        for (int y = 0; y < height; ++y) {
             uchar *level = levels.scanLine(y);
-            for (int x = 0; x < levels.width(); ++x)
+            for (int x = 0; x < levelBytes; ++x)
                 level[x] = uchar(level[x] / unit);
         }
         return PngPixels{levels, {}, 0, 1, bits, key < 0 ? -1 : key / unit};
@@ -136,10 +139,16 @@ std::optional<PngPixels> paletted(const QImage &image)
     QImage indexed(argb.size(), QImage::Format_Indexed8);
     QHash<QRgb, int> indexOf;
     QList<QRgb> palette;
-    for (int y = 0; y < argb.height(); ++y) {
+    const int width = argb.width(), height = argb.height();
+    for (int y = 0; y < height; ++y) {
         const auto *pixel = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         uchar *index = indexed.scanLine(y);
-        for (int x = 0; x < argb.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
+            // Neighbours mostly share a colour: no look-up for a repeat.
+            if (x > 0 && pixel[x] == pixel[x - 1]) {
+                index[x] = index[x - 1];
+                continue;
+            }
             const auto found = indexOf.constFind(pixel[x]);
             if (found != indexOf.constEnd()) {
                 index[x] = uchar(*found);
@@ -165,9 +174,9 @@ std::optional<PngPixels> paletted(const QImage &image)
             }
         }
     }
-    for (int y = 0; y < indexed.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         uchar *index = indexed.scanLine(y);
-        for (int x = 0; x < indexed.width(); ++x)
+        for (int x = 0; x < width; ++x)
             index[x] = moved[index[x]];
     }
     // A bare template has two colours: one bit a pixel.
@@ -178,8 +187,30 @@ std::optional<PngPixels> paletted(const QImage &image)
     return PngPixels{indexed, ordered, 3, 1, bits};
 }
 
+// A PNG file made but for writing its image data: its size is known, so that of several
+// only the smallest is written.
+struct PngCandidate {
+    QByteArray filtered;                // the rows, filtered, that `idat` compresses
+    QByteArray head;                    // the chunks before the image data
+    std::optional<PlannedDeflate> idat; // the image data
+
+    qsizetype size() const
+    {
+        constexpr qsizetype kChunkFrame = 12; // length, type, CRC
+        return head.size() + kChunkFrame + idat->size() + kChunkFrame;
+    }
+    QByteArray write() const
+    {
+        QByteArray png = head;
+        png.reserve(size());
+        appendChunk(png, "IDAT", idat->write());
+        appendChunk(png, "IEND", {});
+        return png;
+    }
+};
+
 // The PNG file of `pixels` enlarged `factor` times, with the resolution of `image`.
-QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor, char newRowFilter)
+PngCandidate encodeAs(const PngPixels &pixels, const QImage &image, int factor, char newRowFilter)
 {
     const QImage &rows = pixels.rows;
     const int bytesPerPixel = pixels.bytesPerPixel;
@@ -194,7 +225,10 @@ QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor, ch
     const qsizetype stride = 1 + rowBytes;
     QByteArray filtered(height * stride, '\0');
     const int step = bits < 8 ? 1 : bytesPerPixel;
-    QByteArray above; // the last row not the same as the one above it, unfiltered
+    // The last row not the same as the one above it, unfiltered: in `filtered` itself when
+    // rows stay unfiltered, else kept aside in `kept`.
+    const uchar *above = nullptr;
+    std::vector<uchar> row(static_cast<std::size_t>(rowBytes)), kept(row.size());
     for (int y = 0; y < image.height(); ++y) {
         char *first = filtered.data() + qsizetype(y) * factor * stride;
         for (int k = 1; k < factor; ++k)
@@ -208,39 +242,43 @@ QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor, ch
                 out[bit / 8] |= uchar(pixel[x / factor] << (8 - bits - bit % 8));
             }
         } else {
-            for (int x = 0; x < image.width(); ++x, pixel += bytesPerPixel) {
-                for (int k = 0; k < factor; ++k)
-                    std::memcpy(out + (qsizetype(x) * factor + k) * bytesPerPixel, pixel,
-                                size_t(bytesPerPixel));
+            for (int x = 0, across = image.width(); x < across; ++x, pixel += bytesPerPixel) {
+                // Byte by byte: a copy of a size known only here would be a call a pixel.
+                uchar *block = out + qsizetype(x) * factor * bytesPerPixel;
+                for (int k = 0; k < factor; ++k, block += bytesPerPixel)
+                    for (int b = 0; b < bytesPerPixel; ++b)
+                        block[b] = pixel[b];
             }
         }
-        if (!above.isEmpty() && std::memcmp(out, above.constData(), size_t(rowBytes)) == 0) {
+        if (above && std::memcmp(out, above, size_t(rowBytes)) == 0) {
             first[0] = kFilterUp;
             std::memset(out, 0, size_t(rowBytes));
             continue;
         }
-        const QByteArray row(reinterpret_cast<const char *>(out), rowBytes);
         first[0] = newRowFilter;
-        if (newRowFilter != kFilterNone) {
+        if (newRowFilter == kFilterNone) {
+            above = out;
+        } else {
             // Each byte less its prediction from the unfiltered bytes to its left and above.
-            const auto *left = reinterpret_cast<const uchar *>(row.constData());
-            const auto *up =
-                above.isEmpty() ? nullptr : reinterpret_cast<const uchar *>(above.constData());
+            std::memcpy(row.data(), out, size_t(rowBytes));
+            const uchar *left = row.data();
+            const uchar *up = above;
             for (qsizetype i = 0; i < rowBytes; ++i) {
                 const int a = i >= step ? left[i - step] : 0;
                 const int b = up ? up[i] : 0;
                 const int c = up && i >= step ? up[i - step] : 0;
                 out[i] = uchar(left[i] - (newRowFilter == kFilterSub ? a : paeth(a, b, c)));
             }
+            row.swap(kept);
+            above = kept.data();
         }
-        above = row;
     }
     // A pixel repeats the one to its left, a row the one above or the block's first row above
     // (when the rows between are the zeros of the Up filter).
-    const QByteArray compressed =
-        deflateAtDistances(filtered, {1, step, stride, 2 * stride, factor * stride});
-    if (compressed.isEmpty())
-        return {};
+    PngCandidate candidate;
+    candidate.filtered = std::move(filtered);
+    candidate.idat.emplace(candidate.filtered, std::initializer_list<qsizetype>{
+                                                   1, step, stride, 2 * stride, factor * stride});
 
     QByteArray header;
     appendBigEndian(header, quint32(width));
@@ -278,9 +316,8 @@ QByteArray encodeAs(const PngPixels &pixels, const QImage &image, int factor, ch
         resolution.append(char(1)); // per metre
         appendChunk(png, "pHYs", resolution);
     }
-    appendChunk(png, "IDAT", compressed);
-    appendChunk(png, "IEND", {});
-    return png;
+    candidate.head = std::move(png);
+    return candidate;
 }
 
 } // namespace
@@ -300,9 +337,9 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
     const std::optional<PngPixels> indexed = paletted(image);
     const bool packed = indexed && indexed->bitDepth < 8;
     const std::optional<PngPixels> grey = greys(image);
-    QByteArray best;
+    std::optional<PngCandidate> best;
     const auto consider = [&](const PngPixels &pixels, bool alsoWhenFound) {
-        if (!best.isEmpty() && !alsoWhenFound)
+        if (best && !alsoWhenFound)
             return;
         // Grey levels of smoothed text at 2x and 3x, where a pixel's block is too short for
         // a match, keep less predicted from the left and above; elsewhere None wins.
@@ -311,8 +348,8 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
         for (const char filter : {kFilterNone, kFilterSub, kFilterPaeth}) {
             if (filter != kFilterNone && !tryFilters)
                 break;
-            QByteArray candidate = encodeAs(pixels, image, factor, filter);
-            if (!candidate.isEmpty() && (best.isEmpty() || candidate.size() < best.size()))
+            PngCandidate candidate = encodeAs(pixels, image, factor, filter);
+            if (!best || candidate.size() < best->size())
                 best = std::move(candidate);
         }
     };
@@ -328,9 +365,12 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
         consider(*indexed, false);
     if (grey && grey->colourType == 4)
         consider(*grey, true);
-    consider(truecolour(image), !grey && indexed && indexed->palette.size() > kManyColours &&
-                                    factor <= kLargestRgbScale);
-    return best;
+    const bool alsoRgb =
+        !grey && indexed && indexed->palette.size() > kManyColours && factor <= kLargestRgbScale;
+    // Converted only when tried: most buttons never get this far.
+    if (!best || alsoRgb)
+        consider(truecolour(image), alsoRgb);
+    return best->write();
 }
 
 } // namespace corvane

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
-#include <queue>
 #include <vector>
 
 namespace corvane {
@@ -84,21 +82,43 @@ std::vector<int> codeLengths(std::vector<quint32> counts, int limit)
             lengths[only == 0 ? 1 : 0] = 1;
             return lengths;
         }
-        using Node = std::pair<quint64, int>; // weight, index
-        std::priority_queue<Node, std::vector<Node>, std::greater<>> queue;
-        std::vector<int> parent(used.size(), -1);
+        // Two queues instead of a heap: the leaves by weight, and the joined nodes, which come
+        // out in order of weight by themselves. On equal weights a leaf goes first, as its
+        // index is below every joined node's: the same tree as a heap of (weight, index).
+        // Sorted as (count, index) in one number: counts fit 32 bits, indices 16.
+        std::vector<quint64> order(used.size());
         for (std::size_t k = 0; k < used.size(); ++k)
-            queue.push({counts[std::size_t(used[k])], int(k)});
-        while (queue.size() > 1) {
-            const Node a = queue.top();
-            queue.pop();
-            const Node b = queue.top();
-            queue.pop();
+            order[k] = quint64(counts[std::size_t(used[k])]) << 16 | k;
+        std::sort(order.begin(), order.end());
+        std::vector<int> leaves(used.size());
+        for (std::size_t k = 0; k < used.size(); ++k)
+            leaves[k] = int(order[k] & 0xffff);
+        std::vector<int> parent(used.size(), -1);
+        std::vector<quint64> joinedWeight;
+        joinedWeight.reserve(used.size());
+        std::size_t nextLeaf = 0, nextJoined = 0;
+        const auto take = [&]() -> std::pair<quint64, int> {
+            const bool leafLeft = nextLeaf < leaves.size();
+            const bool joinedLeft = nextJoined < joinedWeight.size();
+            if (leafLeft) {
+                const int k = leaves[nextLeaf];
+                const quint64 weight = counts[std::size_t(used[std::size_t(k)])];
+                if (!joinedLeft || weight <= joinedWeight[nextJoined]) {
+                    ++nextLeaf;
+                    return {weight, k};
+                }
+            }
+            const int index = int(used.size() + nextJoined);
+            return {joinedWeight[nextJoined++], index};
+        };
+        for (std::size_t joins = 1; joins < used.size(); ++joins) {
+            const auto a = take();
+            const auto b = take();
             const int joined = int(parent.size());
             parent.push_back(-1);
             parent[std::size_t(a.second)] = joined;
             parent[std::size_t(b.second)] = joined;
-            queue.push({a.first + b.first, joined});
+            joinedWeight.push_back(a.first + b.first);
         }
         // Parents come after their children: depths from the root down.
         std::vector<int> depth(parent.size(), 0);
@@ -149,6 +169,11 @@ struct Token {
     uchar literal;
 };
 
+// A code length or a run of them in the block header: its symbol and extra bits.
+struct Repeat {
+    int symbol, extra, extraBits;
+};
+
 // How many bytes from `at` repeat those from `from`, up to `most`: eight at a time.
 qsizetype matchLength(const uchar *from, const uchar *at, qsizetype most)
 {
@@ -180,6 +205,9 @@ std::vector<Token> tokens(QByteArrayView data, const std::vector<qsizetype> &dis
         for (const qsizetype distance : distances) {
             if (distance > at)
                 break;
+            // Only a match reaching past the best so far can beat it.
+            if (best > 0 && bytes[at - distance + best] != bytes[at + best])
+                continue;
             const qsizetype length = matchLength(bytes + at - distance, bytes + at, most);
             if (length > best) {
                 best = length;
@@ -201,15 +229,27 @@ std::vector<Token> tokens(QByteArrayView data, const std::vector<qsizetype> &dis
 
 } // namespace
 
-QByteArray deflateAtDistances(QByteArrayView data, std::initializer_list<qsizetype> distances)
+struct PlannedDeflate::Plan {
+    QByteArrayView data; // the caller's, kept alive until written
+    std::vector<Token> stream;
+    std::vector<int> literalLengths, distanceLengths, repeatLengths;
+    std::vector<Repeat> repeats;
+    int literalsGiven = 0, distancesGiven = 0, repeatsGiven = 0;
+    qsizetype bits = 0;
+};
+
+PlannedDeflate::PlannedDeflate(QByteArrayView data, std::initializer_list<qsizetype> distances)
+    : plan(std::make_unique<Plan>())
 {
+    plan->data = data;
     std::vector<qsizetype> tried;
     for (const qsizetype distance : distances)
         if (distance >= 1 && distance <= kWindow &&
             std::find(tried.begin(), tried.end(), distance) == tried.end())
             tried.push_back(distance);
     std::sort(tried.begin(), tried.end());
-    const std::vector<Token> stream = tokens(data, tried);
+    std::vector<Token> &stream = plan->stream;
+    stream = tokens(data, tried);
 
     std::vector<quint32> literalCounts(286, 0), distanceCounts(30, 0);
     for (const Token &token : stream) {
@@ -221,26 +261,25 @@ QByteArray deflateAtDistances(QByteArrayView data, std::initializer_list<qsizety
         }
     }
     literalCounts[kEndOfBlock] = 1;
-    const std::vector<int> literalLengths = codeLengths(literalCounts, 15);
-    const std::vector<int> distanceLengths = codeLengths(distanceCounts, 15);
-    const std::vector<quint32> literalCodes = canonicalCodes(literalLengths);
-    const std::vector<quint32> distanceCodes = canonicalCodes(distanceLengths);
+    std::vector<int> &literalLengths = plan->literalLengths;
+    std::vector<int> &distanceLengths = plan->distanceLengths;
+    literalLengths = codeLengths(literalCounts, 15);
+    distanceLengths = codeLengths(distanceCounts, 15);
 
     // Both tables' lengths as one sequence, trailing zeros left out, runs shortened with the
     // repeat symbols 16 (the previous length 3-6 times), 17 and 18 (3-10 and 11-138 zeros).
-    int literalsGiven = 286;
+    int &literalsGiven = plan->literalsGiven;
+    literalsGiven = 286;
     while (literalsGiven > 257 && literalLengths[std::size_t(literalsGiven - 1)] == 0)
         --literalsGiven;
-    int distancesGiven = 30;
+    int &distancesGiven = plan->distancesGiven;
+    distancesGiven = 30;
     while (distancesGiven > 1 && distanceLengths[std::size_t(distancesGiven - 1)] == 0)
         --distancesGiven;
     std::vector<int> sequence(literalLengths.begin(), literalLengths.begin() + literalsGiven);
     sequence.insert(sequence.end(), distanceLengths.begin(),
                     distanceLengths.begin() + distancesGiven);
-    struct Repeat {
-        int symbol, extra, extraBits;
-    };
-    std::vector<Repeat> repeats;
+    std::vector<Repeat> &repeats = plan->repeats;
     for (std::size_t i = 0; i < sequence.size();) {
         const int length = sequence[i];
         std::size_t run = 1;
@@ -266,12 +305,50 @@ QByteArray deflateAtDistances(QByteArrayView data, std::initializer_list<qsizety
     std::vector<quint32> repeatCounts(19, 0);
     for (const Repeat &repeat : repeats)
         ++repeatCounts[std::size_t(repeat.symbol)];
-    const std::vector<int> repeatLengths = codeLengths(repeatCounts, 7);
-    const std::vector<quint32> repeatCodes = canonicalCodes(repeatLengths);
-    int repeatsGiven = 19;
+    std::vector<int> &repeatLengths = plan->repeatLengths;
+    repeatLengths = codeLengths(repeatCounts, 7);
+    int &repeatsGiven = plan->repeatsGiven;
+    repeatsGiven = 19;
     while (repeatsGiven > 4 &&
            repeatLengths[std::size_t(kCodeLengthOrder[std::size_t(repeatsGiven - 1)])] == 0)
         --repeatsGiven;
+
+    // The block's bits: its header, the code lengths' code, the lengths, the data, its end.
+    qsizetype bits = 3 + 5 + 5 + 4 + 3 * repeatsGiven;
+    for (const Repeat &repeat : repeats)
+        bits += repeatLengths[std::size_t(repeat.symbol)] + repeat.extraBits;
+    for (std::size_t symbol = 0; symbol < literalCounts.size(); ++symbol)
+        bits += qsizetype(literalCounts[symbol]) * literalLengths[symbol];
+    for (std::size_t length = 0; length < kLengthExtra.size(); ++length)
+        bits += qsizetype(literalCounts[kFirstLengthSymbol + length]) * kLengthExtra[length];
+    for (std::size_t symbol = 0; symbol < distanceCounts.size(); ++symbol)
+        bits +=
+            qsizetype(distanceCounts[symbol]) * (distanceLengths[symbol] + kDistanceExtra[symbol]);
+    plan->bits = bits;
+}
+
+PlannedDeflate::~PlannedDeflate() = default;
+PlannedDeflate::PlannedDeflate(PlannedDeflate &&) noexcept = default;
+PlannedDeflate &PlannedDeflate::operator=(PlannedDeflate &&) noexcept = default;
+
+qsizetype PlannedDeflate::size() const
+{
+    return 2 + (plan->bits + 7) / 8 + 4;
+}
+
+QByteArray PlannedDeflate::write() const
+{
+    const QByteArrayView data = plan->data;
+    const std::vector<Token> &stream = plan->stream;
+    const std::vector<int> &literalLengths = plan->literalLengths;
+    const std::vector<int> &distanceLengths = plan->distanceLengths;
+    const std::vector<int> &repeatLengths = plan->repeatLengths;
+    const std::vector<quint32> literalCodes = canonicalCodes(literalLengths);
+    const std::vector<quint32> distanceCodes = canonicalCodes(distanceLengths);
+    const std::vector<quint32> repeatCodes = canonicalCodes(repeatLengths);
+    const int literalsGiven = plan->literalsGiven;
+    const int distancesGiven = plan->distancesGiven;
+    const int repeatsGiven = plan->repeatsGiven;
 
     QByteArray out;
     out.reserve(data.size() / 32 + 64);
@@ -284,7 +361,7 @@ QByteArray deflateAtDistances(QByteArrayView data, std::initializer_list<qsizety
     bits.put(quint32(repeatsGiven - 4), 4);
     for (int k = 0; k < repeatsGiven; ++k)
         bits.put(quint32(repeatLengths[std::size_t(kCodeLengthOrder[std::size_t(k)])]), 3);
-    for (const Repeat &repeat : repeats) {
+    for (const Repeat &repeat : plan->repeats) {
         const auto symbol = std::size_t(repeat.symbol);
         bits.put(repeatCodes[symbol], repeatLengths[symbol]);
         bits.put(quint32(repeat.extra), repeat.extraBits);
@@ -311,6 +388,11 @@ QByteArray deflateAtDistances(QByteArrayView data, std::initializer_list<qsizety
                  check);
     out.append(check, 4);
     return out;
+}
+
+QByteArray deflateAtDistances(QByteArrayView data, std::initializer_list<qsizetype> distances)
+{
+    return PlannedDeflate(data, distances).write();
 }
 
 } // namespace corvane

@@ -12,6 +12,8 @@ class BlockPngDeflateTest : public QObject {
 private slots:
     void zlibReadsBack_data();
     void zlibReadsBack();
+    void plannedSizeIsWrittenSize_data() { zlibReadsBack_data(); }
+    void plannedSizeIsWrittenSize();
 };
 
 void BlockPngDeflateTest::zlibReadsBack_data()
@@ -54,6 +56,17 @@ void BlockPngDeflateTest::zlibReadsBack()
     const QByteArray back = qUncompress(QByteArray(size, 4) + stream);
     QCOMPARE(back.size(), data.size());
     QVERIFY(back == data);
+}
+
+// The encoder compares candidates by their planned sizes before writing any of them.
+void BlockPngDeflateTest::plannedSizeIsWrittenSize()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(qsizetype, distance);
+    const PlannedDeflate planned(data, {1, distance});
+    const QByteArray written = planned.write();
+    QCOMPARE(planned.size(), written.size());
+    QVERIFY(written == deflateAtDistances(data, {1, distance}));
 }
 
 QTEST_GUILESS_MAIN(BlockPngDeflateTest)
