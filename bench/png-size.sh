@@ -86,19 +86,8 @@ for scale in "${scales[@]}"; do
     command[after-$scale]="$renderer --format png --scale $scale"
     contenders+=("before-$scale" "after-$scale")
 done
-for round in $(seq "$rounds"); do
-    for k in "${!contenders[@]}"; do
-        name=${contenders[(k + round) % ${#contenders[@]}]}
-        out=$work/out-$name
-        mkdir "$out"
-        sync
-        # shellcheck disable=SC2086 # the command's words
-        "$timer" ${command[$name]} --batch "$work/list.txt" --output-dir "$out" |
-            awk -v name="$name" '{ print name, $1, $2 }' >>"$work/times"
-        [ "$(find "$out" -type f | wc -l)" -eq "$buttons" ] || { echo "$name: files missing" >&2; exit 1; }
-        rm -rf "$out"
-    done
-done
+source bench/turns.sh
+run_batches_in_turns
 median() {
     awk -v name="$1" '$1 == name { v[++n] = $2 }
         END {
