@@ -59,9 +59,10 @@ preview_on_screen() {
     echo "$((cx + x)) $((cy + y))"
 }
 
-# editor_ended HOW: the editor ends within ten seconds after HOW, with status 0.
+# editor_ended HOW: the editor ends after HOW, with status 0; within thirty seconds, which a
+# busy two-core machine running Wine may need, although it usually takes well under one.
 editor_ended() {
-    for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 300); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$editor_pid" 2>/dev/null && fail "$1 did not end the program"
     local status=0
     wait "$editor_pid" || status=$?

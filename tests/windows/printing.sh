@@ -60,6 +60,13 @@ press print
 box=$(wait_for_box) || fail "印刷 without a printer showed no message box"
 xdotool windowfocus --sync "$box"
 xdotool key Return
+# 終了 is pressed only once the box is gone: a click while it is up goes nowhere.
+for _ in $(seq 200); do
+    visible_windows "$editor_pid" '^Corvane Button Editor$' | grep -qx "$box" || break
+    sleep 0.1
+done
+! visible_windows "$editor_pid" '^Corvane Button Editor$' | grep -qx "$box" ||
+    fail "Return did not close the message box"
 # The box comes after the print attempt has failed, so any job it sent is in the queue by now.
 [ -z "$(done_jobs | grep -vxFf "$work/before")" ] && [ -z "$(CUPS_SERVER=$server lpstat -o PDF)" ] ||
     fail "印刷 without a printer made a page"
