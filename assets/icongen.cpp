@@ -72,20 +72,21 @@ bool save(const QImage &image, const char *path, std::string &error)
 
 // The pixels of one size: SIZE from the 32 x 32 design (a whole multiple of it), or SIZE:MAP
 // from a smaller map of its own, as large a whole multiple of it as fits, framed to SIZE.
-bool drawSize(const std::string &spec, const std::vector<int> &design, std::vector<int> &out,
-              int &size, std::string &error)
+bool drawSize(const std::string &sizeArgument, const std::vector<int> &design,
+              std::vector<int> &out, int &size, std::string &error)
 {
-    const auto colon = spec.find(':');
-    size = std::atoi(spec.substr(0, colon).c_str());
+    const auto colon = sizeArgument.find(':');
+    size = std::atoi(sizeArgument.substr(0, colon).c_str());
     if (colon == std::string::npos) {
         if (size < corvane::icon::kSize || size % corvane::icon::kSize != 0) {
-            error = spec + ": not a whole multiple of " + std::to_string(corvane::icon::kSize);
+            error =
+                sizeArgument + ": not a whole multiple of " + std::to_string(corvane::icon::kSize);
             return false;
         }
         out = blownUp(design, corvane::icon::kSize, size / corvane::icon::kSize, 0);
         return true;
     }
-    const std::string mapPath = spec.substr(colon + 1);
+    const std::string mapPath = sizeArgument.substr(colon + 1);
     const std::string text = readText(mapPath);
     // The map's side is its first row's length.
     std::size_t first = 0;
@@ -103,7 +104,7 @@ bool drawSize(const std::string &spec, const std::vector<int> &design, std::vect
     }
     const int factor = size / side;
     if (factor < 1 || (size - factor * side) % 2 != 0) {
-        error = spec + ": a map of " + std::to_string(side) + " does not fit evenly";
+        error = sizeArgument + ": a map of " + std::to_string(side) + " does not fit evenly";
         return false;
     }
     out = blownUp(pixels, side, factor, (size - factor * side) / 2);

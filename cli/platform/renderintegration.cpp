@@ -1,5 +1,7 @@
 #include "renderintegration.h"
 
+// Qt gives a platform its fontconfig font database only through this header; with it the
+// built-in platform draws the same glyphs as Qt's own platforms.
 #include <QtGui/private/qgenericunixfontdatabase_p.h>
 #include <QtGui/private/qunixeventdispatcher_qpa_p.h>
 #include <qpa/qplatformfontdatabase.h>
