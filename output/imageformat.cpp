@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QStringList>
+#include <QtEndian>
 
 namespace corvane {
 
@@ -29,6 +30,67 @@ FormatTraits traits(ImageFormat format)
         return {QLatin1StringView("png"), "png"};
     }
     return {};
+}
+
+// Qt's BMP bytes for an opaque true-colour image (BITMAPINFOHEADER, 24-bit BGR rows from the
+// bottom up, each padded to four bytes), written directly: Qt's writer looks its plugin up
+// under a lock shared by every thread, which a service drawing on several pays for each image.
+// Other images are left to Qt's writer (an empty result).
+QByteArray directBitmap(const QImage &image)
+{
+    const QImage::Format format = image.format();
+    if ((format != QImage::Format_RGB888 && format != QImage::Format_RGB32) ||
+        image.dotsPerMeterX() <= 0 || image.dotsPerMeterY() <= 0)
+        return {};
+    constexpr int kHeaders = 14 + 40;
+    const int width = image.width(), height = image.height();
+    const qsizetype rowBytes = (qsizetype(width) * 3 + 3) / 4 * 4;
+    const qsizetype pixelBytes = rowBytes * height;
+    QByteArray bytes(kHeaders + pixelBytes, '\0');
+    char *out = bytes.data();
+    const auto put16 = [&out](int value) {
+        qToLittleEndian(quint16(value), out);
+        out += 2;
+    };
+    const auto put32 = [&out](qint64 value) {
+        qToLittleEndian(quint32(value), out);
+        out += 4;
+    };
+    *out++ = 'B';
+    *out++ = 'M';
+    put32(bytes.size());
+    put32(0); // reserved
+    put32(kHeaders);
+    put32(40);
+    put32(width);
+    put32(height); // positive: the rows from the bottom up
+    put16(1);      // planes
+    put16(24);     // bits a pixel
+    put32(0);      // not compressed
+    put32(pixelBytes);
+    put32(image.dotsPerMeterX());
+    put32(image.dotsPerMeterY());
+    put32(0); // no palette
+    put32(0);
+    for (int y = height - 1; y >= 0; --y, out += rowBytes) {
+        const uchar *line = image.constScanLine(y);
+        uchar *pixel = reinterpret_cast<uchar *>(out);
+        if (format == QImage::Format_RGB888) {
+            for (int x = 0; x < width; ++x, line += 3, pixel += 3) {
+                pixel[0] = line[2];
+                pixel[1] = line[1];
+                pixel[2] = line[0];
+            }
+        } else {
+            const auto *rgb = reinterpret_cast<const QRgb *>(line);
+            for (int x = 0; x < width; ++x, pixel += 3) {
+                pixel[0] = uchar(qBlue(rgb[x]));
+                pixel[1] = uchar(qGreen(rgb[x]));
+                pixel[2] = uchar(qRed(rgb[x]));
+            }
+        }
+    }
+    return bytes;
 }
 
 } // namespace
@@ -60,6 +122,10 @@ QByteArray encodeImage(const QImage &image, ImageFormat format)
     // Qt's PNG writer gives a third more than the block encoder on a button.
     if (format == ImageFormat::Png)
         return encodeBlockPng(image, 1);
+    if (format == ImageFormat::Bmp && !image.isNull()) {
+        if (QByteArray direct = directBitmap(image); !direct.isEmpty())
+            return direct;
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

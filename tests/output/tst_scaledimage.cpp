@@ -2,6 +2,8 @@
 #include "imageformat.h"
 #include "scaledimage.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QtEndian>
 #include <QtTest>
 
@@ -16,6 +18,8 @@ private slots:
     void pngHoldsOnlyTheChunksItNeeds();
     void factorsOutsideTheRangeGiveNothing_data();
     void factorsOutsideTheRangeGiveNothing();
+    void bitmapsAreQtsOwnBytes_data();
+    void bitmapsAreQtsOwnBytes();
 };
 
 namespace {
@@ -206,6 +210,38 @@ void ScaledImageTest::factorsOutsideTheRangeGiveNothing()
     QVERIFY(scaledByBlocks(button, factor).isNull());
     for (const ImageFormat format : kImageFormats)
         QVERIFY(encodeScaledImage(button, format, factor).isEmpty());
+}
+
+
+void ScaledImageTest::bitmapsAreQtsOwnBytes_data()
+{
+    QTest::addColumn<QImage>("image");
+    const QImage button = composeButtonImage(11, QStringLiteral("ABCDE"));
+    QTest::newRow("button") << button;
+    QTest::newRow("button, 3x") << scaledByBlocks(button, 3);
+    QTest::newRow("button as RGB32") << button.convertToFormat(QImage::Format_RGB32);
+    QTest::newRow("1587 colours") << gradient(QImage::Format_RGB888);
+    // Rows of 3, 6, 9 and 12 bytes: padded by 1, 2, 3 and 0 bytes.
+    for (const QImage::Format format : {QImage::Format_RGB888, QImage::Format_RGB32}) {
+        for (int width = 1; width <= 4; ++width)
+            QTest::addRow("%d wide, format %d", width, int(format))
+                << gradient(format).copy(0, 0, width, 5);
+    }
+    QImage dense = gradient(QImage::Format_RGB888);
+    dense.setDotsPerMeterX(11811);
+    dense.setDotsPerMeterY(2835);
+    QTest::newRow("other resolutions") << dense;
+}
+
+void ScaledImageTest::bitmapsAreQtsOwnBytes()
+{
+    // The bitmap is written without Qt's writer; files and callers expect Qt's bytes.
+    QFETCH(QImage, image);
+    QByteArray expected;
+    QBuffer buffer(&expected);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(QImageWriter(&buffer, "bmp").write(image));
+    QCOMPARE(encodeImage(image, ImageFormat::Bmp), expected);
 }
 
 QTEST_MAIN(ScaledImageTest)
