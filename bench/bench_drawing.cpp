@@ -2,6 +2,7 @@
 // the cache does. The texts vary as bench/server-distinct.lua varies them, so that no two
 // drawings are the same and glyph caches see what they see under load.
 #include "buttondrawer.h"
+#include "composer.h"
 
 #include <QGuiApplication>
 
@@ -39,21 +40,7 @@ void drawDistinct(benchmark::State &state, ImageFormat format)
 BENCHMARK_CAPTURE(drawDistinct, png, ImageFormat::Png)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK_CAPTURE(drawDistinct, bmp, ImageFormat::Bmp)->Threads(1)->Threads(4)->UseRealTime();
 
-} // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    server::prepareButtonDrawing();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
-#include "composer.h"
-#include "imageformat.h"
-namespace {
+// The composition alone, of the same buttons: what is left when encoding costs nothing.
 void composeDistinct(benchmark::State &state)
 {
     PictureBox box = makeButtonPictureBox();
@@ -65,13 +52,16 @@ void composeDistinct(benchmark::State &state)
     }
 }
 BENCHMARK(composeDistinct);
-void encodeBmp(benchmark::State &state)
+
+} // namespace
+
+int main(int argc, char **argv)
 {
-    const QImage image = composeButtonImage(11, QStringLiteral("ABCDE"));
-    for (auto _ : state) {
-        QByteArray bytes = encodeImage(image, ImageFormat::Bmp);
-        benchmark::DoNotOptimize(bytes.data());
-    }
-}
-BENCHMARK(encodeBmp);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    server::prepareButtonDrawing();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
