@@ -5,7 +5,9 @@
 #    (Node: processes) pinned to the same cores;
 #  - one URL again and again (answered from the server's cache) against nginx serving the
 #    same PNG bytes from a file, with the same cores;
-#  - the server's peak memory (VmHWM) under load with its cache full.
+#  - the server's peak memory (VmHWM) under load with its cache full;
+#  - from those: how much longer than a repeated request a distinct one may take for 1.5x
+#    badgen's rate, against how much longer it takes.
 # All of wrk's connections come from one address, as a proxy's would: the server is started
 # with --per-ip 1000. Medians of the rounds; ratios from the same run. badgen is installed
 # by npm into build/bench-server/ (never committed).
@@ -152,7 +154,12 @@ for threads in 1 4; do
     awk -v a="$(figure server-distinct "$threads" 3)" -v b="$(figure badgen-distinct "$threads" 3)" \
         -v c="$(figure server-repeated "$threads" 3)" -v d="$(figure nginx-repeated "$threads" 3)" \
         -v e="$(figure server-distinct-bmp "$threads" 3)" \
-        -v t="$threads" 'BEGIN { printf "%-10s distinct: PNG %.2fx badgen, BMP %.2fx; repeated: %.2fx nginx\n", t, a / b, e / b, c / d }'
+        -v t="$threads" 'BEGIN { printf "%-10s distinct: PNG %.2fx badgen, BMP %.2fx; repeated: %.2fx nginx\n", t, a / b, e / b, c / d
+            # A repeated request does all a distinct one does but draw: what 1.5x badgen
+            # leaves for drawing, in microseconds of one server thread.
+            budget = t * 1e6 * (1 / (1.5 * b) - 1 / c)
+            if (budget > 0) printf "%-10s 1.5x badgen leaves %.1f us a button for drawing (drawn now: PNG %.1f, BMP %.1f)\n", t, budget, t * 1e6 * (1 / a - 1 / c), t * 1e6 * (1 / e - 1 / c)
+            else printf "%-10s 1.5x badgen leaves no time for drawing: answers from memory alone are %.2fx badgen\n", t, c / b }'
 done
 echo
 echo "server at 4 threads, after the runs: peak RSS $((peak / 1024)) MB (VmHWM), cache $((cache / 1024 / 1024)) MB of 8"
