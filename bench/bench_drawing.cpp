@@ -3,6 +3,7 @@
 // drawings are the same and glyph caches see what they see under load.
 #include "buttondrawer.h"
 #include "composer.h"
+#include "renderplatform.h"
 
 #include <QGuiApplication>
 
@@ -57,7 +58,8 @@ BENCHMARK(composeDistinct);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On the platform the service draws on.
+    cli::selectRenderPlatform();
     QGuiApplication app(argc, argv);
     server::prepareButtonDrawing();
     benchmark::Initialize(&argc, argv);
