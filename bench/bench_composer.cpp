@@ -1,4 +1,5 @@
-// One button composition and one bitmap encoding, as the editor's 更新 and 出力 do them.
+// One button composition and one bitmap or PNG encoding, as the editor's 更新 and 出力 and the
+// service's requests do them.
 #include "composer.h"
 #include "imageformat.h"
 
@@ -35,6 +36,18 @@ void encodeBitmap(benchmark::State &state)
     }
 }
 BENCHMARK(encodeBitmap);
+
+// The PNG the service sends, at the scales it offers: 1, a common 4 and the largest.
+void encodePng(benchmark::State &state)
+{
+    const QImage image = composeButtonImage(11, QStringLiteral("ABCDE"));
+    const int factor = int(state.range(0));
+    for (auto _ : state) {
+        QByteArray bytes = encodeScaledImage(image, ImageFormat::Png, factor);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(encodePng)->Arg(1)->Arg(4)->Arg(16);
 
 } // namespace
 

@@ -14,7 +14,38 @@ private slots:
     void zlibReadsBack();
     void plannedSizeIsWrittenSize_data() { zlibReadsBack_data(); }
     void plannedSizeIsWrittenSize();
+    void knownZerosChangeNothing_data() { zlibReadsBack_data(); }
+    void knownZerosChangeNothing();
 };
+
+namespace {
+
+// `block` of noise, `times` over: matches at the block's length and nowhere nearer.
+QByteArray repeatedNoise(qsizetype block, int times)
+{
+    QByteArray noise(block, Qt::Uninitialized);
+    QRandomGenerator random{quint32(block)};
+    for (char &byte : noise)
+        byte = char(random.bounded(256));
+    return noise.repeated(times);
+}
+
+// Every run of zero bytes in `data`, as the encoder names its rows of zeros.
+std::vector<ZeroStretch> zeroRuns(const QByteArray &data)
+{
+    std::vector<ZeroStretch> runs;
+    for (qsizetype at = 0; at < data.size(); ++at) {
+        if (data[at] != 0)
+            continue;
+        const qsizetype start = at;
+        while (at < data.size() && data[at] == 0)
+            ++at;
+        runs.push_back({start, at});
+    }
+    return runs;
+}
+
+} // namespace
 
 void BlockPngDeflateTest::zlibReadsBack_data()
 {
@@ -43,6 +74,15 @@ void BlockPngDeflateTest::zlibReadsBack_data()
         rows.append(QByteArray("\x00row-", 5)).append(QByteArray::number(y % 3).repeated(120));
     QTest::newRow("rows repeating at their length") << rows << qsizetype(125 * 3);
     QTest::newRow("a distance beyond the window") << rows << qsizetype(40000);
+    // The distance symbols are looked up by the distance up to 256 and by its 128ths beyond.
+    for (const qsizetype distance : {256, 257, 32768})
+        QTest::newRow(qPrintable(QStringLiteral("matches at %1").arg(distance)))
+            << repeatedNoise(distance, 3) << distance;
+    // A row, then rows stored against it: a filter byte and zeros, longer than a match.
+    QByteArray image = QByteArray(1, '\0') + repeatedNoise(700, 1);
+    for (int y = 1; y < 12; ++y)
+        image += QByteArray(1, '\2') + QByteArray(700, '\0');
+    QTest::newRow("rows of zeros under a row") << image << qsizetype(701);
 }
 
 void BlockPngDeflateTest::zlibReadsBack()
@@ -64,6 +104,17 @@ void BlockPngDeflateTest::plannedSizeIsWrittenSize()
     QFETCH(QByteArray, data);
     QFETCH(qsizetype, distance);
     const PlannedDeflate planned(data, {1, distance});
+    const QByteArray written = planned.write();
+    QCOMPARE(planned.size(), written.size());
+    QVERIFY(written == deflateAtDistances(data, {1, distance}));
+}
+
+// Zeros named by the caller are only skipped: the stream is the same as found without them.
+void BlockPngDeflateTest::knownZerosChangeNothing()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(qsizetype, distance);
+    const PlannedDeflate planned(data, {1, distance}, zeroRuns(data));
     const QByteArray written = planned.write();
     QCOMPARE(planned.size(), written.size());
     QVERIFY(written == deflateAtDistances(data, {1, distance}));
