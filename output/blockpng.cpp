@@ -253,29 +253,45 @@ constexpr std::size_t kWidenSlack = 8;
 
 // `across` pixels of `bytesPerPixel` bytes each made `factor` times as wide. Stores of 8 bytes
 // (4 for RGB) reach up to 7 bytes past the row.
+template <int kBytesPerPixel>
+void widenRowOf(const uchar *pixel, int across, int factor, uchar *out)
+{
+    const int blockBytes = factor * kBytesPerPixel;
+    for (int x = 0; x < across; ++x, pixel += kBytesPerPixel, out += blockBytes) {
+        quint64 value = 0; // the pixel's bytes, the first lowest
+        for (int b = kBytesPerPixel; b-- > 0;)
+            value = value << 8 | pixel[b];
+        if constexpr (kBytesPerPixel == 3) {
+            // Three bytes do not tile a word: a store a pixel, each overlapping the next.
+            for (int k = 0; k < blockBytes; k += 3)
+                qToLittleEndian(quint32(value), out + k);
+        } else {
+            // One, two or four bytes tile a 64-bit word: the block in a few stores.
+            constexpr quint64 kTiling = kBytesPerPixel == 1   ? 0x0101010101010101u
+                                        : kBytesPerPixel == 2 ? 0x0001000100010001u
+                                                              : 0x0000000100000001u;
+            for (int k = 0; k < blockBytes; k += 8)
+                qToLittleEndian(value * kTiling, out + k);
+        }
+    }
+}
+
+// The pixel's size known to the compiler, so that its loops unroll.
 void widenRow(const uchar *pixel, int across, int bytesPerPixel, int factor, uchar *out)
 {
     if (factor == 1) {
         std::memcpy(out, pixel, std::size_t(across) * std::size_t(bytesPerPixel));
         return;
     }
-    const int blockBytes = factor * bytesPerPixel;
-    for (int x = 0; x < across; ++x, pixel += bytesPerPixel, out += blockBytes) {
-        quint64 value = 0; // the pixel's bytes, the first lowest
-        for (int b = bytesPerPixel; b-- > 0;)
-            value = value << 8 | pixel[b];
-        if (bytesPerPixel == 3) {
-            // Three bytes do not tile a word: a store a pixel, each overlapping the next.
-            for (int k = 0; k < blockBytes; k += 3)
-                qToLittleEndian(quint32(value), out + k);
-            continue;
-        }
-        // One, two or four bytes tile a 64-bit word: the block in a few stores.
-        const quint64 tile = bytesPerPixel == 1   ? value * 0x0101010101010101u
-                             : bytesPerPixel == 2 ? value * 0x0001000100010001u
-                                                  : value * 0x0000000100000001u;
-        for (int k = 0; k < blockBytes; k += 8)
-            qToLittleEndian(tile, out + k);
+    switch (bytesPerPixel) {
+    case 1:
+        return widenRowOf<1>(pixel, across, factor, out);
+    case 2:
+        return widenRowOf<2>(pixel, across, factor, out);
+    case 3:
+        return widenRowOf<3>(pixel, across, factor, out);
+    default:
+        return widenRowOf<4>(pixel, across, factor, out);
     }
 }
 
