@@ -3,6 +3,8 @@
 #include <QtAlgorithms>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -424,52 +426,23 @@ void tokenize(const uchar *bytes, qsizetype size, const qsizetype *distances,
     }
 }
 
-// Adler-32 in 64-bit sums, taken modulo only at the end of stretches short enough never to
-// overflow; a run of zeros adds to the second sum alone, without a look at its bytes.
+// zlib's Adler-32, with a run of zeros joined in unread: its own checksum is known, as the
+// first sum stays 1 over zeros and the second grows by that 1 a byte.
 class Adler32 {
 public:
     void add(const uchar *bytes, qsizetype size)
     {
-        // 255 n^2 stays far below 2^64 for a stretch this long.
-        constexpr qsizetype kStretch = qsizetype(1) << 24;
-        while (size > 0) {
-            const qsizetype length = std::min(size, kStretch);
-            const uchar *end = bytes + length;
-            // Eight bytes at a time, each adding to the first sum, and to the second as often
-            // as bytes follow it in the eight: both sums of a word found by multiplying its
-            // even and its odd bytes, in 16-bit lanes, so that the top lane collects them.
-            const auto sums = [](const uchar *eight, quint64 &sum, quint64 &weighted) {
-                const quint64 word = loadWord(eight);
-                const quint64 even = word & 0x00ff00ff00ff00ffu;
-                const quint64 odd = (word >> 8) & 0x00ff00ff00ff00ffu;
-                sum = ((even + odd) * 0x0001000100010001u) >> 48;
-                // 8, 6, 4, 2 times the even bytes (the first eight times), 7, 5, 3, 1 the odd.
-                weighted =
-                    ((even * 0x0008000600040002u) >> 48) + ((odd * 0x0007000500030001u) >> 48);
-            };
-            // Two words a step, so that the sums wait on each other half as often.
-            for (; end - bytes >= 16; bytes += 16) {
-                quint64 sum[2], weighted[2];
-                sums(bytes, sum[0], weighted[0]);
-                sums(bytes + 8, sum[1], weighted[1]);
-                b += 16 * a + 8 * sum[0] + weighted[0] + weighted[1];
-                a += sum[0] + sum[1];
-            }
-            for (; bytes < end; ++bytes) {
-                a += *bytes;
-                b += a;
-            }
-            a %= kModulus;
-            b %= kModulus;
-            size -= length;
-        }
+        sum = adler32_z(sum, bytes, std::size_t(size));
     }
-    void addZeros(qsizetype count) { b = (b + quint64(count) % kModulus * a) % kModulus; }
-    quint32 value() const { return quint32(b << 16 | a); }
+    void addZeros(qsizetype count)
+    {
+        constexpr qsizetype kModulus = 65521;
+        sum = adler32_combine(sum, uLong(count % kModulus) << 16 | 1, z_off_t(count));
+    }
+    quint32 value() const { return quint32(sum); }
 
 private:
-    static constexpr quint64 kModulus = 65521;
-    quint64 a = 1, b = 0;
+    uLong sum = adler32(0, nullptr, 0);
 };
 
 } // namespace
