@@ -122,7 +122,8 @@ QByteArray encodeImage(const QImage &image, ImageFormat format)
     // Qt's PNG writer gives a third more than the block encoder on a button.
     if (format == ImageFormat::Png)
         return encodeBlockPng(image, 1);
-    if (format == ImageFormat::Bmp && !image.isNull()) {
+    // A null image has no format directBitmap takes: Qt's writer refuses it.
+    if (format == ImageFormat::Bmp) {
         if (QByteArray direct = directBitmap(image); !direct.isEmpty())
             return direct;
     }
