@@ -3,7 +3,6 @@
 #include "corvane_version.h"
 #include "multilinebutton.h"
 #include "programicon.h"
-#include "sysinfo.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -100,13 +99,13 @@ QString versionLine()
 
 } // namespace
 
-AboutDialog::AboutDialog(const QWidget &mainWindow, PlatformFactory platformFactory)
-    : m_platformFactory(std::move(platformFactory))
+AboutDialog::AboutDialog(const QWidget &mainWindow, SystemInformationLauncher launcher)
+    : m_launcher(std::move(launcher))
 {
-    if (!m_platformFactory) {
-        m_platformFactory = [](MessageBoxCallback showMessage) {
-            return makeHostPlatform(QGuiApplication::applicationDisplayName().toStdString(),
-                                    std::move(showMessage));
+    if (!m_launcher) {
+        m_launcher = [](const MessageBoxCallback &showMessage) {
+            startHostSystemInformation(QGuiApplication::applicationDisplayName().toStdString(),
+                                       showMessage);
         };
     }
     createControls();
@@ -114,7 +113,7 @@ AboutDialog::AboutDialog(const QWidget &mainWindow, PlatformFactory platformFact
 }
 
 AboutDialog *AboutDialog::showOrRaise(QPointer<AboutDialog> &dialog, const QWidget &mainWindow,
-                                      PlatformFactory platformFactory)
+                                      SystemInformationLauncher launcher)
 {
     // Closing deletes the dialog, which clears the pointer: the next showing loads it again.
     // A dialog that is hidden has been closed and only waits for its deletion; showing it
@@ -122,7 +121,7 @@ AboutDialog *AboutDialog::showOrRaise(QPointer<AboutDialog> &dialog, const QWidg
     if (dialog && !dialog->isVisible())
         dialog.clear();
     if (!dialog)
-        dialog = new AboutDialog(mainWindow, std::move(platformFactory));
+        dialog = new AboutDialog(mainWindow, std::move(launcher));
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -240,13 +239,11 @@ void AboutDialog::execMessageBox(QMessageBox &box)
 
 void AboutDialog::showSystemInformation()
 {
-    const std::unique_ptr<HostPlatform> host =
-        m_platformFactory([this](const std::string &message) {
-            const std::unique_ptr<QMessageBox> box =
-                makeMessageBox(QString::fromStdString(message), this);
-            execMessageBox(*box);
-        });
-    startSystemInformation(host->platform());
+    m_launcher([this](const std::string &message) {
+        const std::unique_ptr<QMessageBox> box =
+            makeMessageBox(QString::fromStdString(message), this);
+        execMessageBox(*box);
+    });
 }
 
 } // namespace corvane

@@ -22,16 +22,17 @@ class AboutDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // Builds the launcher's platform around the dialog's message box; called on each click.
-    using PlatformFactory = std::function<std::unique_ptr<HostPlatform>(MessageBoxCallback)>;
+    // Starts the system information tool, or shows the message through the dialog's box;
+    // called on each click.
+    using SystemInformationLauncher = std::function<void(const MessageBoxCallback &)>;
 
     // The main window is only read, for its title, while the dialog loads.
-    explicit AboutDialog(const QWidget &mainWindow, PlatformFactory platformFactory = {});
+    explicit AboutDialog(const QWidget &mainWindow, SystemInformationLauncher launcher = {});
 
     // The menu item's action: loads and shows the program's one dialog held in `dialog`, or
     // brings the open one to the front unchanged.
     static AboutDialog *showOrRaise(QPointer<AboutDialog> &dialog, const QWidget &mainWindow,
-                                    PlatformFactory platformFactory = {});
+                                    SystemInformationLauncher launcher = {});
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -50,7 +51,7 @@ private:
     void loadCaptions(const QWidget &mainWindow);
     void showSystemInformation();
 
-    PlatformFactory m_platformFactory;
+    SystemInformationLauncher m_launcher;
     QLabel *m_icon = nullptr;
     QPushButton *m_okButton = nullptr;
     QPushButton *m_systemInfoButton = nullptr;

@@ -1,12 +1,12 @@
 #pragma once
 
-// The Linux side of the launcher: this system has no Windows registry, so a read-only
-// stand-in offers the tool's path only when the host has a system information tool.
+// The launcher on Linux: this system has no registry to name its information tool, so the
+// first of a few well-known tools on the search path is started instead.
 
 #include "hostplatform.h"
 
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -15,10 +15,13 @@ namespace corvane {
 inline const std::vector<std::string> kHostSysInfoTools{"hardinfo", "kinfocenter",
                                                         "gnome-system-monitor"};
 
-// The Linux registry stand-in, the locale's code page and the services; the message box is
-// the caller's. `searchPath` is a PATH-style list; without one the process's PATH is read at
-// every lookup.
-std::unique_ptr<HostPlatform> makeLinuxPlatform(MessageBoxCallback showMessage,
-                                                std::optional<std::string> searchPath = {});
+// The full path of the first tool of kHostSysInfoTools that is an executable file in an
+// absolute folder of `searchPath` (a PATH-style list), or empty.
+std::string findSystemInformationTool(std::string_view searchPath);
+
+// Starts the first tool found on `searchPath` in a session of its own, collected when it
+// ends, or hands the specified message to `showMessage`.
+void startLinuxSystemInformation(std::string_view searchPath,
+                                 const MessageBoxCallback &showMessage);
 
 } // namespace corvane

@@ -1,29 +1,17 @@
 #include "hostplatform.h"
 
+#include "sysinfo.h"
 #include "winplatform.h"
 
 namespace corvane {
 
-namespace {
-
-class WinHostPlatform : public HostPlatform {
-public:
-    explicit WinHostPlatform(const std::string &title) : m_services(title) {}
-
-    SysInfoPlatform platform() override { return {m_registry, m_codePage, m_services}; }
-
-private:
-    WinRegistry m_registry;
-    WinAnsiCodePage m_codePage;
-    WinServices m_services;
-};
-
-} // namespace
-
 // Windows shows its own modal message box, so the caller's is not needed.
-std::unique_ptr<HostPlatform> makeHostPlatform(const std::string &title, MessageBoxCallback)
+void startHostSystemInformation(const std::string &title, const MessageBoxCallback &)
 {
-    return std::make_unique<WinHostPlatform>(title);
+    WinRegistry registry;
+    WinAnsiCodePage codePage;
+    WinServices services(title);
+    startSystemInformation({registry, codePage, services});
 }
 
 } // namespace corvane

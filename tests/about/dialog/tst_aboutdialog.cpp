@@ -1,5 +1,6 @@
 #include "aboutdialog.h"
 #include "mainwindow.h"
+#include "sysinfo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,25 +89,15 @@ private:
     MessageBoxCallback m_showMessage;
 };
 
-class FakeHost : public HostPlatform {
-public:
-    FakeHost(LauncherLog &log, const std::string &toolPath, MessageBoxCallback showMessage)
-        : m_registry(toolPath), m_services(log, std::move(showMessage))
-    {
-    }
-    SysInfoPlatform platform() override { return {m_registry, m_codePage, m_services}; }
-
-private:
-    FakeRegistry m_registry;
-    IdentityCodePage m_codePage;
-    FakeServices m_services;
-};
-
-AboutDialog::PlatformFactory fakeFactory(LauncherLog &log, const std::string &toolPath)
+// The shared launcher over the fakes above, as the host's launcher runs it over the system's.
+AboutDialog::SystemInformationLauncher fakeLauncher(LauncherLog &log, const std::string &toolPath)
 {
-    return [&log, toolPath](MessageBoxCallback showMessage) {
+    return [&log, toolPath](const MessageBoxCallback &showMessage) {
         ++log.clicks;
-        return std::make_unique<FakeHost>(log, toolPath, std::move(showMessage));
+        FakeRegistry registry(toolPath);
+        IdentityCodePage codePage;
+        FakeServices services(log, showMessage);
+        startSystemInformation({registry, codePage, services});
     };
 }
 
@@ -207,7 +198,7 @@ private slots:
     void programOutlivesTheMainWindowWhileTheDialogIsOpen();
 
 private:
-    AboutDialog *openDialog(AboutDialog::PlatformFactory factory = {});
+    AboutDialog *openDialog(AboutDialog::SystemInformationLauncher launcher = {});
 
     std::unique_ptr<QWidget> m_mainWindow;
     QPointer<AboutDialog> m_dialog;
@@ -236,11 +227,11 @@ void AboutDialogTest::cleanup()
     m_mainWindow.reset();
 }
 
-AboutDialog *AboutDialogTest::openDialog(AboutDialog::PlatformFactory factory)
+AboutDialog *AboutDialogTest::openDialog(AboutDialog::SystemInformationLauncher launcher)
 {
-    if (!factory)
-        factory = fakeFactory(m_log, "C:\\Tools\\msinfo32.exe");
-    AboutDialog *dialog = AboutDialog::showOrRaise(m_dialog, *m_mainWindow, std::move(factory));
+    if (!launcher)
+        launcher = fakeLauncher(m_log, "C:\\Tools\\msinfo32.exe");
+    AboutDialog *dialog = AboutDialog::showOrRaise(m_dialog, *m_mainWindow, std::move(launcher));
     if (!QTest::qWaitForWindowActive(dialog))
         qWarning("the About dialog did not become active");
     return dialog;
@@ -574,7 +565,7 @@ void AboutDialogTest::showingBeforeTheClosedDialogIsDeletedLoadsAgain()
     QVERIFY(closed->close());
     QVERIFY(!closed.isNull());
 
-    AboutDialog *again = AboutDialog::showOrRaise(m_dialog, *m_mainWindow, fakeFactory(m_log, ""));
+    AboutDialog *again = AboutDialog::showOrRaise(m_dialog, *m_mainWindow, fakeLauncher(m_log, ""));
     QVERIFY(again != closed.data());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(closed.isNull());
@@ -597,7 +588,7 @@ void AboutDialogTest::launcher()
     QFETCH(QString, toolPath);
     QFETCH(int, messages);
 
-    auto *dialog = new RecordingAbout(*m_mainWindow, fakeFactory(m_log, toolPath.toStdString()));
+    auto *dialog = new RecordingAbout(*m_mainWindow, fakeLauncher(m_log, toolPath.toStdString()));
     m_dialog = dialog;
     dialog->show();
     QVERIFY(QTest::qWaitForWindowActive(dialog));

@@ -1,5 +1,4 @@
 #include "linuxplatform.h"
-#include "sysinfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,19 +8,27 @@
 
 #include <cerrno>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace corvane;
 
 namespace {
 
-// An executable script that leaves `marker` behind when it runs.
-void writeTool(const QString &path, const QString &marker = {})
+const QString kUnavailable = QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません");
+
+// An executable script; when it runs, it writes its session id and its parent's process id
+// into `marker`, once it has noted them, so the file appears complete.
+void writeTool(const QString &path, const QString &marker = {},
+               const QByteArray &interpreter = "/bin/sh")
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\n");
+    file.write("#!" + interpreter + "\n");
     if (!marker.isEmpty())
-        file.write(QStringLiteral("echo started > '%1'\n").arg(marker).toUtf8());
+        file.write(QStringLiteral("set -- $(cat /proc/$$/stat)\n"
+                                  "echo \"$6 $4\" > '%1.part' && mv '%1.part' '%1'\n")
+                       .arg(marker)
+                       .toUtf8());
     file.close();
     QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
@@ -41,11 +48,10 @@ class HostPlatformTest : public QObject {
 private slots:
     void findsTool_data();
     void findsTool();
-    void ordinaryFile_data();
-    void ordinaryFile();
-    void startsWithoutShell();
-    void launchesInstalledTool();
-    void noToolShowsMessage();
+    void startsToolInItsOwnSession_data();
+    void startsToolInItsOwnSession();
+    void unusableToolShowsMessage_data();
+    void unusableToolShowsMessage();
 };
 
 void HostPlatformTest::findsTool_data()
@@ -74,6 +80,8 @@ void HostPlatformTest::findsTool_data()
         << QStringList{"a/hardinfo"} << "::" << QString();
     QTest::newRow("relative entries are not searched")
         << QStringList{"a/hardinfo"} << ".:../a" << QString();
+    QTest::newRow("last entry is searched") << QStringList{"b/hardinfo"} << "a:b"
+                                            << "b/hardinfo";
 }
 
 void HostPlatformTest::findsTool()
@@ -105,103 +113,79 @@ void HostPlatformTest::findsTool()
     // The working directory holds a tool too, which an empty entry must not find.
     const QString oldCwd = QDir::currentPath();
     QDir::setCurrent(dir.filePath("a"));
-
-    auto host = makeLinuxPlatform({}, dirs.join(':').toStdString());
-    const SysInfoPlatform platform = host->platform();
-    std::string value = "stale";
-    const bool result = readRegistryValue(platform.registry, platform.codePage, kHkeyLocalMachine,
-                                          kMsinfoKey, kMsinfoValue, value);
+    const std::string tool = findSystemInformationTool(dirs.join(':').toStdString());
     QDir::setCurrent(oldCwd);
 
-    QCOMPARE(result, !found.isEmpty());
-    QCOMPARE(QString::fromStdString(value), found.isEmpty() ? QString() : dir.filePath(found));
-
-    std::string folder = "stale";
-    QVERIFY(!readRegistryValue(platform.registry, platform.codePage, kHkeyLocalMachine,
-                               kMsinfoLocationKey, kMsinfoLocationValue, folder));
-    QVERIFY(folder.empty());
+    QCOMPARE(QString::fromStdString(tool), found.isEmpty() ? QString() : dir.filePath(found));
 }
 
-void HostPlatformTest::ordinaryFile_data()
+void HostPlatformTest::startsToolInItsOwnSession_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("ordinary");
+    QTest::addColumn<QString>("folder");
 
-    QTest::newRow("plain file") << "tool" << true;
-    QTest::newRow("link to a plain file") << "link" << true;
-    QTest::newRow("hidden file") << ".tool" << false;
-    QTest::newRow("folder") << "folder" << false;
-    QTest::newRow("missing") << "absent" << false;
-    QTest::newRow("empty path") << QString() << false;
+    QTest::newRow("plain folder") << "bin";
+    // A shell would run the second command; the tool is started as one program.
+    QTest::newRow("folder named like a command") << "bin; touch injected";
 }
 
-void HostPlatformTest::ordinaryFile()
+void HostPlatformTest::startsToolInItsOwnSession()
 {
-    QFETCH(QString, name);
-    QFETCH(bool, ordinary);
+    QFETCH(QString, folder);
 
     QTemporaryDir root;
+    QVERIFY(root.isValid());
     QDir dir(root.path());
-    writeTool(dir.filePath("tool"));
-    writeTool(dir.filePath(".tool"));
-    QVERIFY(dir.mkdir("folder"));
-    QVERIFY(QFile::link(dir.filePath("tool"), dir.filePath("link")));
-
-    auto host = makeLinuxPlatform({}, std::string());
-    const std::string path = name.isEmpty() ? std::string() : dir.filePath(name).toStdString();
-    QCOMPARE(host->platform().services.isOrdinaryFile(path), ordinary);
-}
-
-void HostPlatformTest::startsWithoutShell()
-{
-    QTemporaryDir root;
-    QDir dir(root.path());
+    QVERIFY(dir.mkpath(folder));
     const QString marker = dir.filePath("started");
-    const QString injected = dir.filePath("injected");
-    writeTool(dir.filePath("tool"), marker);
-    auto host = makeLinuxPlatform({}, std::string());
-    SysInfoServices &services = host->platform().services;
+    writeTool(dir.filePath(folder + "/kinfocenter"), marker);
+    QStringList messages;
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(root.path());
 
-    // A shell would run the second command; a plain start finds no such program.
-    QVERIFY(!services.startProgram(dir.filePath("tool").toStdString() + "; touch " +
-                                   injected.toStdString()));
-    QVERIFY(!services.startProgram(dir.filePath("absent").toStdString()));
-    QVERIFY(!services.startProgram(std::string()));
-    QVERIFY(services.startProgram(dir.filePath("tool").toStdString()));
+    startLinuxSystemInformation(
+        dir.filePath(folder).toStdString(),
+        [&](const std::string &message) { messages << QString::fromStdString(message); });
+
     QTRY_VERIFY(QFile::exists(marker));
-    QVERIFY(!QFile::exists(injected));
-    // The tool ends at once, and the launcher collects it: no zombie stays while the editor runs.
+    QDir::setCurrent(oldCwd);
+    QVERIFY(messages.isEmpty());
+    QVERIFY(!QFile::exists(dir.filePath("injected")));
+    QFile file(marker);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList ids = QString::fromLatin1(file.readAll()).simplified().split(' ');
+    QCOMPARE(ids.size(), 2);
+    // A session of its own, so that it outlives the editor's terminal, and not a child of
+    // the editor, so that no zombie stays behind while the editor runs.
+    QVERIFY(ids[0].toLongLong() != qint64(getsid(0)));
+    QVERIFY(ids[1].toLongLong() != qint64(getpid()));
     QTRY_VERIFY(!hasChildren());
 }
 
-void HostPlatformTest::launchesInstalledTool()
+void HostPlatformTest::unusableToolShowsMessage_data()
 {
-    QTemporaryDir root;
-    QDir dir(root.path());
-    const QString marker = dir.filePath("started");
-    writeTool(dir.filePath("kinfocenter"), marker);
-    QStringList messages;
-    auto host = makeLinuxPlatform(
-        [&](const std::string &message) { messages << QString::fromStdString(message); },
-        root.path().toStdString());
+    QTest::addColumn<bool>("installed");
 
-    startSystemInformation(host->platform());
-
-    QTRY_VERIFY(QFile::exists(marker));
-    QVERIFY(messages.isEmpty());
+    QTest::newRow("no tool on the search path") << false;
+    // Executable, but its interpreter is missing: the start itself fails.
+    QTest::newRow("tool that cannot be executed") << true;
 }
 
-void HostPlatformTest::noToolShowsMessage()
+void HostPlatformTest::unusableToolShowsMessage()
 {
+    QFETCH(bool, installed);
+
     QTemporaryDir root;
+    QVERIFY(root.isValid());
+    if (installed)
+        writeTool(QDir(root.path()).filePath("hardinfo"), {}, "/nonexistent/interpreter");
     QStringList messages;
-    auto host = makeLinuxPlatform(
-        [&](const std::string &message) { messages << QString::fromStdString(message); },
-        root.path().toStdString());
 
-    startSystemInformation(host->platform());
+    startLinuxSystemInformation(root.path().toStdString(), [&](const std::string &message) {
+        messages << QString::fromStdString(message);
+    });
 
-    QCOMPARE(messages, QStringList{QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません")});
+    QCOMPARE(messages, QStringList{kUnavailable});
+    QTRY_VERIFY(!hasChildren());
 }
 
 QTEST_GUILESS_MAIN(HostPlatformTest)

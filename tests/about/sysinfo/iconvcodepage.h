@@ -6,8 +6,8 @@
 
 namespace corvane {
 
-// The ANSI code page on a system without one: any character set iconv knows, by name
-// ("CP932"), or the locale's own when the name is empty.
+// Windows' ANSI code page in the tests of the shared rules: any character set iconv knows, by
+// name ("CP932"), or the locale's own when the name is empty.
 class IconvCodePage : public AnsiCodePage {
 public:
     explicit IconvCodePage(std::string charset = {});
