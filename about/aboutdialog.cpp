@@ -90,11 +90,9 @@ QWidget *makeLine(QWidget *parent, const char *name, const QColor &colour, const
 
 QString versionLine()
 {
-    // The revision is the fourth part of the build's version, as in major.minor.0.revision.
-    return AboutDialog::tr("ﾊﾞｰｼﾞｮﾝ %1.%2.%3")
-        .arg(CORVANE_VERSION_MAJOR)
-        .arg(CORVANE_VERSION_MINOR)
-        .arg(CORVANE_VERSION_REVISION);
+    // The version that --version and the packages show (major.minor.patch), as the program
+    // set it at start.
+    return AboutDialog::tr("ﾊﾞｰｼﾞｮﾝ %1").arg(QCoreApplication::applicationVersion());
 }
 
 } // namespace

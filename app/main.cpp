@@ -24,6 +24,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // The name titles the message boxes; as the application name it is not appended to titles.
     QApplication::setApplicationName(QStringLiteral(CORVANE_PROGRAM_NAME));
+    // The About box shows it.
+    QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION_TEXT));
 
     // Captions are Japanese, half-width katakana included; IPA P Gothic shows them all.
     QFont captions = QApplication::font();

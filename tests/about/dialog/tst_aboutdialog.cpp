@@ -208,6 +208,9 @@ private:
 void AboutDialogTest::initTestCase()
 {
     QApplication::setApplicationDisplayName(kMainTitle);
+    // Not the 1.0.0 of this build, in which the patch and a fourth number are both 0: the
+    // line must show the version as the program set it, patch included.
+    QApplication::setApplicationVersion(QStringLiteral("1.2.3"));
     // The captions' font, as the program sets it, so that text is drawn as the user sees it.
     QFont captions = QApplication::font();
     captions.setFamilies({QStringLiteral("IPAPGothic")});
@@ -242,7 +245,7 @@ void AboutDialogTest::loadSetsTexts()
     AboutDialog *dialog = openDialog();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Corvane Button Editorのﾊﾞｰｼﾞｮﾝ情報"));
     QCOMPARE(child<QLabel>(dialog, "titleLabel")->text(), kMainTitle);
-    QCOMPARE(child<QLabel>(dialog, "versionLabel")->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ 1.0.0"));
+    QCOMPARE(child<QLabel>(dialog, "versionLabel")->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ 1.2.3"));
     QCOMPARE(child<QLabel>(dialog, "descriptionLabel")->text(),
              QStringLiteral("これはコルヴェインに出てくる標準両角丸ボタンを作成するソフトです"));
     QCOMPARE(child<QLabel>(dialog, "disclaimerLabel")->text(),
