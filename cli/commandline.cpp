@@ -34,6 +34,13 @@ QString readFontOption(const QString &path, const CommandLineIo &io, RenderOptio
         return QStringLiteral("--font %1 cannot be read").arg(quotePath(path));
     case FontFileError::NotAFont:
         return QStringLiteral("--font %1 is not a TrueType or OpenType font").arg(quotePath(path));
+    case FontFileError::Truncated:
+        return QStringLiteral(
+                   "--font %1 is cut short or damaged: a table it lists runs past its end")
+            .arg(quotePath(path));
+    case FontFileError::TextOutside:
+        return QStringLiteral("--font %1 has metrics that put the text outside the button")
+            .arg(quotePath(path));
     case FontFileError::TooLarge:
         return QStringLiteral("--font %1 is larger than %2 MB, more than any font file")
             .arg(quotePath(path))
