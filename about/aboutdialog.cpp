@@ -1,5 +1,6 @@
 #include "aboutdialog.h"
 
+#include "captionfit.h"
 #include "corvane_version.h"
 #include "multilinebutton.h"
 #include "programicon.h"
@@ -86,6 +87,20 @@ QWidget *makeLine(QWidget *parent, const char *name, const QColor &colour, const
     palette.setColor(QPalette::Window, colour);
     line->setPalette(palette);
     return line;
+}
+
+// A caption drawn as QLabel draws plain text: from the top left, wrapped at the label's width.
+constexpr int kCaptionFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+// The desktop's font for `label` where its caption shows whole at that size, or the same font
+// just small enough: the label keeps its place and size, and no line is cut off at its edge
+// (an address cannot be wrapped).
+void fitCaption(QLabel &label, const QFont &desktop)
+{
+    const QFont fitted =
+        fittedCaptionFont(desktop, label.contentsRect().size(), kCaptionFlags, label.text());
+    // The dialog's own where it fits, and so the desktop's when that changes.
+    label.setFont(fitted == desktop ? QFont() : fitted);
 }
 
 QString versionLine()
@@ -197,6 +212,13 @@ void AboutDialog::loadCaptions(const QWidget &mainWindow)
         tr("警告"), tr("このソフトは『%1』の作成です").arg(QStringLiteral(CORVANE_VENDOR)),
         kHomePage, kEmail}
                                    .join(kLineBreak));
+    fitCaptions();
+}
+
+void AboutDialog::fitCaptions()
+{
+    for (QLabel *label : {m_titleLabel, m_versionLabel, m_descriptionLabel, m_disclaimerLabel})
+        fitCaption(*label, font());
 }
 
 // Black captions stand on the dialog's own background where they can be read there; on a
@@ -218,6 +240,9 @@ void AboutDialog::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_titleLabel)
         keepBlackCaptionsReadable();
+    // A new desktop font fits the captions again, the smaller ones growing back too.
+    if (event->type() == QEvent::FontChange && m_titleLabel)
+        fitCaptions();
 }
 
 void AboutDialog::keyPressEvent(QKeyEvent *event)

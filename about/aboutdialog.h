@@ -48,6 +48,8 @@ private:
 
     void createControls();
     void keepBlackCaptionsReadable();
+    // Each label's caption in the desktop's font, or a smaller one where it would be cut.
+    void fitCaptions();
     void loadCaptions(const QWidget &mainWindow);
     void showSystemInformation();
 

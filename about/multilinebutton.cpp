@@ -1,5 +1,7 @@
 #include "multilinebutton.h"
 
+#include "captionfit.h"
+
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -9,6 +11,7 @@ namespace {
 
 // Room between the button's edge and its caption, as little as the bevel allows.
 constexpr int kCaptionMargin = 2;
+constexpr int kCaptionFlags = Qt::AlignCenter | Qt::TextWordWrap;
 
 } // namespace
 
@@ -34,11 +37,24 @@ void MultiLineButton::paintEvent(QPaintEvent *)
         captionRect.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
                               style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
     }
-    int flags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
+    int flags = kCaptionFlags | Qt::TextShowMnemonic;
     if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this))
         flags |= Qt::TextHideMnemonic;
+    painter.setFont(captionFont());
     painter.drawItemText(captionRect, flags, option.palette, isEnabled(), caption,
                          QPalette::ButtonText);
+}
+
+QFont MultiLineButton::captionFont() const
+{
+    // Fitted with the shortcut's underline shown, so that it fits either way; the same button
+    // at the same font and size needs no second look.
+    const QSize size =
+        rect().adjusted(kCaptionMargin, kCaptionMargin, -kCaptionMargin, -kCaptionMargin).size();
+    if (m_fitted.font != font() || m_fitted.size != size || m_fitted.text != text())
+        m_fitted = {font(), size, text(),
+                    fittedCaptionFont(font(), size, kCaptionFlags | Qt::TextShowMnemonic, text())};
+    return m_fitted.result;
 }
 
 } // namespace corvane

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -28,18 +29,134 @@ std::string versionText()
     return std::string(kProgramName) + " " + CORVANE_VERSION_TEXT + "\n";
 }
 
+// The options Qt itself takes from every Qt program's command line (QGuiApplication's,
+// QApplication's and the X11 platform's), with one dash or two; those of the first list are
+// followed by a value.
+constexpr std::string_view kQtOptionsWithValue[] = {
+    "platform",        "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+    "display",         "geometry",           "name",          "visual",
+    "style",           "stylesheet"};
+constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb",
+                                         "dograb",  "sync",        "testability"};
+// Written with their value after "=".
+constexpr std::string_view kQtJoinedOptions[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
+// Characters of an unknown option quoted: a command line can hold megabytes.
+constexpr std::size_t kQuotedOptionLength = 64;
+
+// The name of an option without its dashes (one, or two), or empty for what is no option.
+std::string_view optionWord(std::string_view argument)
+{
+    if (argument.size() < 2 || argument[0] != '-')
+        return {};
+    argument.remove_prefix(argument[1] == '-' ? 2 : 1);
+    return argument;
+}
+
+// How many arguments a Qt option at `argument` takes up with its value, or 0 for none.
+int qtOptionLength(std::string_view argument)
+{
+    const std::string_view word = optionWord(argument);
+    if (word.empty())
+        return 0;
+    for (const std::string_view option : kQtOptionsWithValue) {
+        if (word == option)
+            return 2;
+    }
+    for (const std::string_view flag : kQtFlags) {
+        if (word == flag)
+            return 1;
+    }
+    for (const std::string_view prefix : kQtJoinedOptions) {
+        if (word.substr(0, prefix.size()) == prefix)
+            return 1;
+    }
+    return 0;
+}
+
+// The length of the UTF-8 sequence at the start of `text`, or 0 when it is none.
+std::size_t utf8SequenceLength(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (byte(i) & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond Unicode are no characters.
+    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kSmallest[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
+        return 0;
+    // C1 control characters are escaped like the others.
+    return value >= 0x80 && value <= 0x9F ? 0 : length;
+}
+
+// `argument` in 「」, safe to print on a terminal: control characters and bytes that are not
+// UTF-8 escaped as \xNN, and a long one cut after its first characters.
+std::string quoteArgument(std::string_view argument)
+{
+    std::string quoted = "「";
+    std::size_t characters = 0;
+    while (!argument.empty()) {
+        if (characters == kQuotedOptionLength) {
+            quoted += "…";
+            break;
+        }
+        const unsigned char lead = static_cast<unsigned char>(argument[0]);
+        std::size_t length = lead >= 0x20 && lead < 0x7F ? 1 : utf8SequenceLength(argument);
+        if (length == 0) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", lead);
+            quoted += escaped;
+            length = 1;
+        } else {
+            quoted += argument.substr(0, length);
+        }
+        argument.remove_prefix(length);
+        ++characters;
+    }
+    return quoted + "」";
+}
+
 } // namespace
 
 std::optional<int> answerInformationOption(int argc, const char *const *argv, std::FILE *out)
 {
     std::string answer;
     for (int i = 1; i < argc && answer.empty(); ++i) {
-        if (std::strcmp(argv[i], "--") == 0)
+        const std::string_view argument = argv[i];
+        if (argument == "--")
             break;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        if (argument == "--help" || argument == "-h") {
             answer = helpText();
-        else if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0)
+        } else if (argument == "--version" || argument == "-v") {
             answer = versionText();
+        } else if (const int length = qtOptionLength(argument); length > 0) {
+            i += length - 1; // Qt's own, left to it
+        } else if (!optionWord(argument).empty()) {
+            // Refused before any platform starts, so that no display is needed to hear it.
+            std::fprintf(stderr, "%s: 不明なオプション%s\n使い方: %s [--help | --version]\n",
+                         kProgramName, quoteArgument(argument).c_str(), kProgramName);
+            return 2;
+        }
     }
     if (answer.empty())
         return std::nullopt;

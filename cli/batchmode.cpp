@@ -77,6 +77,8 @@ ListReading feedList(const Invocation &call, int list, BatchRunner &runner)
         stopped = stopped || stopSignal() != 0;
         if (stopped)
             return;
+        if (entry.problem.isEmpty())
+            entry.problem = textNotShownProblem(QString(), entry.text, call.look);
         if (entry.problem.isEmpty()) {
             const QString missing = missingGlyphsMessage(
                 QStringLiteral("line %1: ").arg(entry.lineNumber), entry.text, call.look);

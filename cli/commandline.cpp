@@ -34,6 +34,13 @@ QString readFontOption(const QString &path, const CommandLineIo &io, RenderOptio
         return QStringLiteral("--font %1 cannot be read").arg(quotePath(path));
     case FontFileError::NotAFont:
         return QStringLiteral("--font %1 is not a TrueType or OpenType font").arg(quotePath(path));
+    case FontFileError::Truncated:
+        return QStringLiteral(
+                   "--font %1 is cut short or damaged: a table it lists runs past its end")
+            .arg(quotePath(path));
+    case FontFileError::TextOutside:
+        return QStringLiteral("--font %1 has metrics that put the text outside the button")
+            .arg(quotePath(path));
     case FontFileError::TooLarge:
         return QStringLiteral("--font %1 is larger than %2 MB, more than any font file")
             .arg(quotePath(path))
@@ -131,6 +138,21 @@ int listTemplates(QTextStream &out)
     return kExitSuccess;
 }
 
+void setUpParser(QCommandLineParser &parser, const CommandOptions &given)
+{
+    parser.setApplicationDescription(commandDescription());
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    for (const QCommandLineOption *option : given.all())
+        parser.addOption(*option);
+}
+
+bool asksForHelp(const QCommandLineParser &parser)
+{
+    return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+}
+
 // Parses the arguments, answers --help and --version, and runs the one mode they ask for;
 // returns the exit status.
 int run(const QStringList &arguments, CommandLineIo &io)
@@ -138,21 +160,16 @@ int run(const QStringList &arguments, CommandLineIo &io)
     ErrorStream err(io.err);
     const CommandOptions given;
     QCommandLineParser parser;
-    parser.setApplicationDescription(commandDescription());
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    for (const QCommandLineOption *option : given.all())
-        parser.addOption(*option);
+    setUpParser(parser, given);
 
     if (!parser.parse(arguments))
         return err.usageError(escapeControls(parser.errorText()));
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (asksForHelp(parser)) {
         io.out << parser.helpText();
         io.out.flush();
         return kExitSuccess;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(QStringLiteral("version"))) {
         io.out << kProgramName << " " << versionString() << "\n";
         io.out.flush();
         return kExitSuccess;
@@ -193,6 +210,34 @@ int run(const QStringList &arguments, CommandLineIo &io)
 QString versionString()
 {
     return QStringLiteral(CORVANE_VERSION_TEXT);
+}
+
+bool answersWithoutPlatform(const QStringList &arguments)
+{
+    const CommandOptions given;
+    QCommandLineParser parser;
+    setUpParser(parser, given);
+    return parser.parse(arguments) &&
+           (asksForHelp(parser) || parser.isSet(QStringLiteral("version")));
+}
+
+QString platformFailureMessage(const QStringList &arguments)
+{
+    // Qt takes the last -platform (or --platform) and prefers it to the variable.
+    std::optional<QString> fromArguments;
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == u"-platform" || arguments[i] == u"--platform")
+            fromArguments = arguments[++i];
+    }
+    if (fromArguments)
+        return QStringLiteral("cannot start the Qt platform %1 that -platform names; leave "
+                              "-platform out to draw without a display")
+            .arg(quoteField(*fromArguments));
+    if (const QString variable = qEnvironmentVariable("QT_QPA_PLATFORM"); !variable.isEmpty())
+        return QStringLiteral("cannot start the Qt platform %1 that QT_QPA_PLATFORM names; "
+                              "unset QT_QPA_PLATFORM to draw without a display")
+            .arg(quoteField(variable));
+    return QStringLiteral("cannot start the renderer's Qt platform");
 }
 
 int runCommandLine(const QStringList &arguments, CommandLineIo &io)

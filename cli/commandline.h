@@ -12,6 +12,8 @@ inline constexpr char kProgramName[] = "corvane-button";
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitWriteFailed = 1; // a button or a list line was not written
 inline constexpr int kExitUsage = 2;       // bad options or values; nothing was written
+inline constexpr int kExitNoPlatform =
+    3; // the chosen Qt platform did not start; nothing was written
 
 // A list at least this long shows progress on a terminal.
 inline constexpr int kProgressMinimumLines = 200;
@@ -31,6 +33,15 @@ struct CommandLineIo {
 
 // "1.0.0", from the build's version numbers.
 QString versionString();
+
+// Whether `arguments` only ask for --help or --version, which runCommandLine() answers without
+// a Qt platform: they are answered where none can start. Arguments that do not parse need the
+// platform, which takes Qt's own options (-platform) out first.
+bool answersWithoutPlatform(const QStringList &arguments);
+
+// The message for a Qt platform that did not start, naming it and where it was chosen
+// (`-platform` among `arguments`, or QT_QPA_PLATFORM); read before the renderer picks its own.
+QString platformFailureMessage(const QStringList &arguments);
 
 // Runs `corvane-button` with `arguments` (the program name first) and returns its exit status.
 int runCommandLine(const QStringList &arguments, CommandLineIo &io);

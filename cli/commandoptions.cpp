@@ -39,7 +39,8 @@ const QString kDescription = QStringLiteral(
     "\n"
     "Exit status: 0 when everything was written; 1 when a button or a list line was not\n"
     "written (each is reported, the others are still written) or DIR cannot be used;\n"
-    "2 for bad options or values, and then nothing is written. %8");
+    "2 for bad options or values, and then nothing is written; 3 when the Qt platform\n"
+    "that QT_QPA_PLATFORM names cannot start. %8");
 
 #ifdef CORVANE_PLATFORM_WINDOWS
 const QString kStopping = QStringLiteral("Ctrl+C, Ctrl+Break and\n"

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #ifdef CORVANE_PLATFORM_WINDOWS
 #include <io.h>
@@ -18,9 +19,31 @@
 
 namespace {
 
+// What to say when the Qt platform does not start, set while it starts; empty otherwise.
+QByteArray platformFailure;
+
 // The renderer speaks in its own words only: Qt's notes (a missing runtime folder, a font
-// without OpenType support for a script) mean nothing to a script reading its errors.
-void dropQtMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+// without OpenType support for a script) mean nothing to a script reading its errors. A
+// platform that does not start is Qt's fatal error, after which it aborts: the user hears
+// which platform it was, and the status is the renderer's own.
+void dropQtMessages(QtMsgType type, const QMessageLogContext &, const QString &)
+{
+    if (type != QtFatalMsg || platformFailure.isEmpty())
+        return;
+    std::fwrite(platformFailure.constData(), 1, size_t(platformFailure.size()), stderr);
+    std::fflush(stderr);
+    std::_Exit(corvane::cli::kExitNoPlatform);
+}
+
+// The arguments as Qt will decode them, before any application object exists; only to tell
+// whether the call needs a platform.
+QStringList rawArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
 
 // Whether `fd` was closed when the program started. Its number is then taken by /dev/null,
 // so that no file the program opens later can be mistaken for it.
@@ -72,9 +95,21 @@ int main(int argc, char *argv[])
     }
     // Before Qt starts any thread, so that every thread holds them too.
     corvane::cli::holdStopSignals();
-    corvane::cli::selectRenderPlatform();
     qInstallMessageHandler(dropQtMessages);
-    QGuiApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (const QStringList arguments = rawArguments(argc, argv);
+        corvane::cli::answersWithoutPlatform(arguments)) {
+        // Help and the version need no platform, so they are answered where none can start.
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        platformFailure = (QStringLiteral("%1: %2\n")
+                               .arg(QLatin1String(corvane::cli::kProgramName),
+                                    corvane::cli::platformFailureMessage(arguments)))
+                              .toLocal8Bit();
+        corvane::cli::selectRenderPlatform();
+        app = std::make_unique<QGuiApplication>(argc, argv);
+        platformFailure.clear();
+    }
     QCoreApplication::setApplicationName(QStringLiteral("corvane-button"));
     QCoreApplication::setApplicationVersion(corvane::cli::versionString());
 

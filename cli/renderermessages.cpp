@@ -79,4 +79,24 @@ QString missingGlyphsMessage(const QString &where, const QString &text,
              sentenceList(quoted));
 }
 
+QString textNotShownProblem(const QString &where, const QString &text, const RenderOptions &options)
+{
+    if (options.fontPath.isEmpty() || !options.face || text.isEmpty())
+        return {};
+    const QString missing = missingCharacters(*options.face, text);
+    // Each missing character once: as many as the text's distinct ones means none is there.
+    QList<char32_t> distinct;
+    for (const char32_t c : text.toUcs4())
+        if (!distinct.contains(c))
+            distinct.append(c);
+    if (missing.toUcs4().size() == distinct.size())
+        return QStringLiteral("%1--font %2 has none of the characters of %3; the button would "
+                              "have no text")
+            .arg(where, quotePath(options.fontPath), quoteField(text));
+    if (!textShowsInTheButton(*options.face, text))
+        return QStringLiteral("%1--font %2 has metrics that put %3 outside the button")
+            .arg(where, quotePath(options.fontPath), quoteField(text));
+    return {};
+}
+
 } // namespace corvane::cli

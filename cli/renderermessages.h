@@ -28,4 +28,10 @@ QString oneLine(QString message);
 QString missingGlyphsMessage(const QString &where, const QString &text,
                              const RenderOptions &options);
 
+// The problem of a text that a --font file has none of the characters of, or whose glyphs it
+// places outside the button, so that it would come out bare, after `where`; empty when some of
+// it shows, the text is empty or no --font is given.
+QString textNotShownProblem(const QString &where, const QString &text,
+                            const RenderOptions &options);
+
 } // namespace corvane::cli

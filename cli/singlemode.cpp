@@ -84,6 +84,8 @@ int runSingle(const Invocation &call)
     if (const QString problem = windowsPathNameProblem(path); !problem.isEmpty())
         return call.err.usageError(problem);
 #endif
+    if (const QString problem = textNotShownProblem(QString(), text, call.look); !problem.isEmpty())
+        return call.err.usageError(problem);
     if (const QString missing = missingGlyphsMessage(QString(), text, call.look);
         !missing.isEmpty())
         call.err.report(missing);

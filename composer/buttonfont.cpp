@@ -1,10 +1,16 @@
 #include "buttonfont.h"
 
+#include "composer.h"
+#include "picturebox.h"
+#include "templates.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QRawFont>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -50,6 +56,64 @@ bool isSfnt(QByteArrayView data)
         if (data.startsWith(tag))
             return true;
     return false;
+}
+
+// Where the picture box puts the text's cell and how large it draws it, at the 96 dots per
+// inch of its pictures.
+const int kTextTopPixel = qRound(kTextTopTwips / kTwipsPerPixel);
+const qreal kTextPixelSize = kTextFontPoints * qRound(kDotsPerMetre * 0.0254) / 72.0;
+
+// Whether every table that the file's directories (a collection has one per face) list lies
+// inside it. FreeType reads most tables only when it needs them, so a cut file loads and then
+// draws a button without text, or without its kerning.
+bool holdsItsTables(QByteArrayView data)
+{
+    const auto read = [&](quint64 at, int bytes) -> std::optional<quint32> {
+        if (at + bytes > quint64(data.size()))
+            return std::nullopt;
+        return bytes == 2 ? qFromBigEndian<quint16>(data.data() + at)
+                          : qFromBigEndian<quint32>(data.data() + at);
+    };
+    QList<quint32> directories{0};
+    if (data.startsWith("ttcf")) {
+        const std::optional<quint32> faces = read(8, 4);
+        if (!faces || quint64(*faces) * 4 + 12 > quint64(data.size()))
+            return false;
+        directories.clear();
+        for (quint32 i = 0; i < *faces; ++i)
+            directories.append(*read(12 + quint64(i) * 4, 4));
+    }
+    for (const quint32 directory : directories) {
+        const std::optional<quint32> tables = read(quint64(directory) + 4, 2);
+        if (!tables)
+            return false;
+        for (quint32 i = 0; i < *tables; ++i) {
+            const quint64 record = quint64(directory) + 12 + quint64(i) * 16;
+            const std::optional<quint32> offset = read(record + 8, 4);
+            const std::optional<quint32> length = read(record + 12, 4);
+            if (!offset || !length || quint64(*offset) + *length > quint64(data.size()))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether glyphs as high and as low as the head table's box (all of the font's glyphs) come
+// near the button's rows from the baseline that `cellAscent` gives: an ascender of -32768 or
+// 32767 units puts every glyph hundreds of pixels away, and every button would come out bare.
+// Within a pixel is near: whether a text shows at its edge is told for each text.
+bool reachesIntoTheButton(const QRawFont &raw, qreal cellAscent)
+{
+    const QByteArray head = raw.fontTable("head");
+    constexpr int kYMinOffset = 38, kYMaxOffset = 42;
+    if (head.size() < kYMaxOffset + 2 || raw.unitsPerEm() <= 0)
+        return false;
+    const qreal yMin = qFromBigEndian<qint16>(head.constData() + kYMinOffset);
+    const qreal yMax = qFromBigEndian<qint16>(head.constData() + kYMaxOffset);
+    const qreal baseline = kTextTopPixel + cellAscent * kTextPixelSize;
+    const qreal top = baseline - std::max(yMin, yMax) * kTextPixelSize / raw.unitsPerEm();
+    const qreal bottom = baseline - std::min(yMin, yMax) * kTextPixelSize / raw.unitsPerEm();
+    return top < kButtonHeight + 1 && bottom > -1;
 }
 
 // The size, smoothing and place of the baseline every button face is drawn with.
@@ -124,8 +188,12 @@ std::optional<ButtonFace> buttonFaceFromFile(const QString &path, FontFileError 
         return fail(FontFileError::CannotRead);
     if (data.size() > kMaxFontFileBytes)
         return fail(FontFileError::TooLarge);
-    if (!isSfnt(data))
+    // Shorter than the header that lists the tables, or the faces of a collection.
+    constexpr int kHeaderSize = 12;
+    if (!isSfnt(data) || data.size() < kHeaderSize)
         return fail(FontFileError::NotAFont);
+    if (!holdsItsTables(data))
+        return fail(FontFileError::Truncated);
     const QRawFont raw(data, 16);
     const int id = QFontDatabase::addApplicationFontFromData(data);
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
@@ -147,6 +215,10 @@ std::optional<ButtonFace> buttonFaceFromFile(const QString &path, FontFileError 
     QFont sized = face.font;
     sized.setPixelSize(1000);
     face.cellAscent = typographicAscent(raw, QFontMetricsF(sized).ascent() / 1000);
+    if (!reachesIntoTheButton(raw, face.cellAscent)) {
+        QFontDatabase::removeApplicationFont(id);
+        return fail(FontFileError::TextOutside);
+    }
     return face;
 }
 

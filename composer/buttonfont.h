@@ -30,15 +30,23 @@ const ButtonFace &buttonFace();
 // the system for "LCARS". Resolved once per process; needs a QGuiApplication.
 const ButtonFace &embeddedButtonFace();
 
-enum class FontFileError { None, CannotRead, NotAFont, TooLarge };
+enum class FontFileError {
+    None,
+    CannotRead,
+    NotAFont,
+    TooLarge,
+    Truncated,  // a table it lists runs past the file's end: cut short, or damaged
+    TextOutside // its metrics place every glyph outside the button
+};
 
 // The largest font file read: real ones, CJK collections included, stay far below.
 inline constexpr qint64 kMaxFontFileBytes = 256 * 1024 * 1024;
 
 // The first face of the TrueType or OpenType file at `path` (a collection too), drawn as the
 // replacement font is: the same size, smoothing and place of the baseline, condensed to fit.
-// Nothing when the file cannot be read, holds no such font or is larger than
-// kMaxFontFileBytes. Needs a QGuiApplication.
+// Nothing when the file cannot be read, holds no such font, is larger than kMaxFontFileBytes,
+// lists a table it does not hold whole, or would place the text outside the button. Needs a
+// QGuiApplication.
 std::optional<ButtonFace> buttonFaceFromFile(const QString &path, FontFileError *error);
 
 // The characters of `text` that `face` has no glyph for, each once, in order.

@@ -2,6 +2,11 @@
 
 #include "buttonfont.h"
 
+#include <QPainterPath>
+#include <QRawFont>
+
+#include <algorithm>
+
 namespace corvane {
 
 qsizetype codePointCount(QStringView text)
@@ -79,6 +84,23 @@ QImage composeButtonImage(int index, const QString &text)
     PictureBox preview = makeButtonPictureBox();
     composeButton(selected, templatePictures(), text, preview);
     return preview.image();
+}
+
+bool textShowsInTheButton(const ButtonFace &face, const QString &text)
+{
+    const QRawFont raw = QRawFont::fromFont(face.font);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    if (std::all_of(glyphs.begin(), glyphs.end(),
+                    [&](quint32 glyph) { return raw.pathForGlyph(glyph).isEmpty(); }))
+        return true;
+    // Drawn as the button is, black on white, where the faintest ink shows; where a glyph
+    // lands is the rasterizer's to say, to the pixel.
+    QImage white(kButtonWidth, kButtonHeight, QImage::Format_RGB888);
+    white.fill(Qt::white);
+    PictureBox box = makeButtonPictureBox(face);
+    box.setPicture(white);
+    drawButtonText(text, qRgb(0, 0, 0), box);
+    return box.image() != white;
 }
 
 } // namespace corvane

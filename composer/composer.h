@@ -62,4 +62,8 @@ void composeColouredButton(int index, const QString &text, const ButtonColours &
 // The one-shot form: template `index` with `text`, as a fresh preview composes it.
 QImage composeButtonImage(int index, const QString &text);
 
+// Whether `text` drawn in `face` puts any ink into the button (a text of blanks, which has
+// none to put, counts as shown): a font's metrics can place every glyph outside it.
+bool textShowsInTheButton(const ButtonFace &face, const QString &text);
+
 } // namespace corvane

@@ -2,6 +2,7 @@
 // published shape and against the buttons the renderer draws without them.
 #include "commandline.h"
 #include "cornerink.h"
+#include "damagedfont.h"
 #include "publishedshape.h"
 #include "templates.h"
 #include "textblend.h"
@@ -38,6 +39,8 @@ private slots:
     void fontInkOverACornerStaysOpaque();
     void badValuesAreUsageErrors_data();
     void badValuesAreUsageErrors();
+    void fontThatCannotShowTheTextIsRefused_data();
+    void fontThatCannotShowTheTextIsRefused();
     void helpListsTheOptions();
 
 private:
@@ -443,6 +446,96 @@ void RenderOptionsTest::badValuesAreUsageErrors()
     QVERIFY2(result.err.contains(named), qPrintable(result.err));
     QVERIFY(!QFile::exists(path("b")));
     QVERIFY(QDir(path("out")).isEmpty());
+}
+
+void RenderOptionsTest::fontThatCannotShowTheTextIsRefused_data()
+{
+    using namespace corvane::test;
+    QTest::addColumn<QByteArray>("font");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");   // a text the font does show, for a list's good line
+    QTest::addColumn<bool>("perText");    // refused for the text, not for the file
+    QTest::addColumn<QString>("problem"); // %1 is the quoted font path
+    const QByteArray bebas = embeddedBebasNeue();
+    QTest::newRow("cut short") << bebas.chopped(1) << "OK"
+                               << "OK" << false
+                               << "--font %1 is cut short or damaged: a table it lists runs "
+                                  "past its end";
+    const QByteArray kerningLast = withTableLast(bebas, "GPOS");
+    QTest::newRow("cut in its kerning")
+        << kerningLast.chopped(100) << "OK"
+        << "OK" << false << "--font %1 is cut short or damaged: a table it lists runs past its end";
+    QTest::newRow("ascender 32767")
+        << withAscender(bebas, 32767) << "OK"
+        << "OK" << false << "--font %1 has metrics that put the text outside the button";
+    QTest::newRow("ascender -32768")
+        << withAscender(bebas, -32768) << "OK"
+        << "OK" << false << "--font %1 has metrics that put the text outside the button";
+    QTest::newRow("no character of the text")
+        << bebas << "あい"
+        << "OK" << true
+        << "--font %1 has none of the characters of \"あい\"; the button would have no text";
+    QTest::newRow("one character, not in the font")
+        << bebas << "あ"
+        << "A" << true
+        << "--font %1 has none of the characters of \"あ\"; the button would have no text";
+    // The text's own glyphs below the button, while the accent of another reaches into it.
+    QTest::newRow("text below the button")
+        << withAscender(bebas, 1700) << "OK"
+        << "\u00c9" << true << "--font %1 has metrics that put \"OK\" outside the button";
+    QTest::newRow("text above the button")
+        << withAscender(bebas, -200) << "AB"
+        << "_" << true << "--font %1 has metrics that put \"AB\" outside the button";
+}
+
+void RenderOptionsTest::fontThatCannotShowTheTextIsRefused()
+{
+    QFETCH(QByteArray, font);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(bool, perText);
+    QFETCH(QString, problem);
+    // Under the build folder, like everything the tests write.
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString fontPath = dir.filePath(QStringLiteral("font.otf"));
+    QFile file(fontPath);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(font) == font.size());
+    file.close();
+    const QString told =
+        QStringLiteral("corvane-button: ") + problem.arg(QStringLiteral("\"%1\"").arg(fontPath));
+    const QString usage =
+        told + QStringLiteral("\nTry 'corvane-button --help' for more information.\n");
+
+    const Run single = run({"--template", "4", "--text", text, "--font", fontPath, "--output",
+                            dir.filePath(QStringLiteral("single.bmp"))});
+    QCOMPARE(single.err, usage);
+    QCOMPARE(single.status, kExitUsage);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("single.bmp"))));
+
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString list = dir.filePath(QStringLiteral("list.txt"));
+    QFile listFile(list);
+    QVERIFY(listFile.open(QIODevice::WriteOnly));
+    listFile.write(QStringLiteral("4\t%1\tshown.bmp\n4\t%2\tnot.bmp\n").arg(shown, text).toUtf8());
+    listFile.close();
+    const Run batch = run({"--batch", list, "--output-dir", folder, "--font", fontPath});
+    if (!perText) {
+        QCOMPARE(batch.err, usage);
+        QCOMPARE(batch.status, kExitUsage);
+        QVERIFY(QDir(folder).isEmpty());
+        return;
+    }
+    QCOMPARE(batch.err, QStringLiteral("corvane-button: line 2: ") +
+                            problem.arg(QStringLiteral("\"%1\"").arg(fontPath)) +
+                            QStringLiteral("\ncorvane-button: 1 of 2 lines not written\n"));
+    QCOMPARE(batch.status, kExitWriteFailed);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"shown.bmp"});
+    // The good line has the font's ink in the button.
+    const QImage drawn(QDir(folder).filePath(QStringLiteral("shown.bmp")));
+    QVERIFY(drawn.convertToFormat(QImage::Format_RGB888) !=
+            templatePictures()[4].convertToFormat(QImage::Format_RGB888));
 }
 
 void RenderOptionsTest::helpListsTheOptions()

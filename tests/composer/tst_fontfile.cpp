@@ -2,6 +2,7 @@
 // system has, so that only the file itself can give its glyphs.
 #include "buttonfont.h"
 #include "composer.h"
+#include "damagedfont.h"
 #include "glyphextent.h"
 #include "imageformat.h"
 
@@ -28,6 +29,9 @@ private slots:
     void fileStylePicksItsFace();
     void otherFilesAreRefused_data();
     void otherFilesAreRefused();
+    void damagedFilesAreRefused_data();
+    void damagedFilesAreRefused();
+    void textOutsideTheButtonIsTold();
 
 private:
     QTemporaryDir m_dir;
@@ -201,6 +205,115 @@ void FontFileTest::otherFilesAreRefused()
     QVERIFY(!buttonFaceFromFile(path, &why));
     QCOMPARE(int(why), error);
     QCOMPARE(QFontDatabase::families(), familiesBefore);
+}
+
+void FontFileTest::damagedFilesAreRefused_data()
+{
+    using namespace corvane::test;
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("error"); // FontFileError::None: taken and drawn
+    const int none = int(FontFileError::None), cut = int(FontFileError::Truncated),
+              outside = int(FontFileError::TextOutside);
+    const QByteArray bebas = embeddedBebasNeue();
+    QVERIFY(!bebas.isEmpty());
+    QTest::newRow("whole") << bebas << none;
+    QTest::newRow("one byte short") << bebas.chopped(1) << cut;
+    // FreeType loads these, as it reads the kerning only when it shapes a text.
+    const QByteArray kerningLast = withTableLast(bebas, "GPOS");
+    QTest::newRow("kerning moved to the end, whole") << kerningLast << none;
+    QTest::newRow("kerning moved to the end, cut in it")
+        << kerningLast.first(kerningLast.size() - tableLength(bebas, "GPOS") / 2) << cut;
+    QTest::newRow("kerning moved to the end, one byte short") << kerningLast.chopped(1) << cut;
+    QTest::newRow("a table past the end")
+        << withTable(bebas, "GPOS", quint32(bebas.size()), 16) << cut;
+    QTest::newRow("a table ending at the end")
+        << withTable(bebas, "post", quint32(bebas.size()) - 32, 32) << none;
+    QTest::newRow("a table one byte longer than the file")
+        << withTable(bebas, "post", quint32(bebas.size()) - 32, 33) << cut;
+    QTest::newRow("a table's length near 2^32")
+        << withTable(bebas, "name", tableOffset(bebas, "name"), 0xFFFFFFF0u) << cut;
+    QTest::newRow("collection") << asCollection(bebas) << none;
+    QTest::newRow("collection, one byte short") << asCollection(bebas).chopped(1) << cut;
+    QByteArray faceAway = asCollection(bebas);
+    qToBigEndian<quint32>(quint32(faceAway.size()), faceAway.data() + 12);
+    QTest::newRow("collection, its face past the end") << faceAway << cut;
+    QByteArray manyFaces = asCollection(bebas);
+    qToBigEndian<quint32>(0x40000000u, manyFaces.data() + 8);
+    QTest::newRow("collection, more faces than the file holds") << manyFaces << cut;
+
+    // Bebas Neue's glyphs reach from -179 to 887 units (of 1000) around the baseline, which
+    // stands 3 pixels, and 21.33 pixels per 1000 units of ascender, below the button's top. They
+    // come within a pixel of the button from an ascender of -366.5 to one of 1871.4.
+    QTest::newRow("ascender 32767") << withAscender(bebas, 32767) << outside;
+    QTest::newRow("ascender -32768") << withAscender(bebas, -32768) << outside;
+    QTest::newRow("ascender 1871") << withAscender(bebas, 1871) << none;
+    QTest::newRow("ascender 1872") << withAscender(bebas, 1872) << outside;
+    QTest::newRow("ascender -366") << withAscender(bebas, -366) << none;
+    QTest::newRow("ascender -367") << withAscender(bebas, -367) << outside;
+}
+
+void FontFileTest::damagedFilesAreRefused()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, error);
+    // Under the build folder, like everything the tests write.
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("damaged.otf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
+    file.close();
+
+    const QStringList familiesBefore = QFontDatabase::families();
+    FontFileError why{};
+    const std::optional<ButtonFace> face = buttonFaceFromFile(path, &why);
+    if (error != int(FontFileError::None)) {
+        QVERIFY(!face);
+        QCOMPARE(int(why), error);
+        QCOMPARE(QFontDatabase::families(), familiesBefore);
+        return;
+    }
+    QVERIFY(face);
+}
+
+void FontFileTest::textOutsideTheButtonIsTold()
+{
+    // Ascenders from far above to far below the button, through both edges: a text said to
+    // show has ink in the button, and one said to be outside has none.
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QByteArray bebas = test::embeddedBebasNeue();
+    int shown = 0, outside = 0;
+    for (int ascender = -400; ascender <= 1900; ascender += 3) {
+        const QString path = dir.filePath(QStringLiteral("a%1.otf").arg(ascender));
+        QFile file(path);
+        const QByteArray contents = test::withAscender(bebas, qint16(ascender));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
+        file.close();
+        const std::optional<ButtonFace> face = buttonFaceFromFile(path, nullptr);
+        if (!face)
+            continue; // every glyph outside, told when the file is read
+        for (const QString &text : {QStringLiteral("OK"), QStringLiteral("_"),
+                                    QStringLiteral("\u00c9"), QStringLiteral("A B")}) {
+            PictureBox box = makeButtonPictureBox(*face);
+            composeColouredButton(4, text, {}, box);
+            const Extent ink = glyphExtent(box.image(), 4);
+            const int inkRows = std::max(0, ink.bottom - ink.top + 1);
+            const bool shows = textShowsInTheButton(*face, text);
+            QVERIFY2(shows == (inkRows > 0),
+                     qPrintable(QStringLiteral("ascender %1, %2: %3 rows of ink")
+                                    .arg(ascender)
+                                    .arg(text)
+                                    .arg(inkRows)));
+            ++(shows ? shown : outside);
+        }
+    }
+    QVERIFY(shown > 0 && outside > 0);
+    // Blanks have nothing to place, and are never outside.
+    const std::optional<ButtonFace> far =
+        buttonFaceFromFile(dir.filePath(QStringLiteral("a1865.otf")), nullptr);
+    QVERIFY(far);
+    QVERIFY(textShowsInTheButton(*far, QStringLiteral("  ")));
 }
 
 QTEST_MAIN(FontFileTest)

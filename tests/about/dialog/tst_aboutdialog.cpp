@@ -1,5 +1,6 @@
 #include "aboutdialog.h"
 #include "mainwindow.h"
+#include "multilinebutton.h"
 #include "sysinfo.h"
 
 #include <QAction>
@@ -8,7 +9,9 @@
 #include <QHash>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -184,6 +187,8 @@ private slots:
     void blackCaptionsReadableOnAnyDesktop_data();
     void blackCaptionsReadableOnAnyDesktop();
     void captionsWrapAndCut();
+    void captionsFitAtTheDesktopsFontSize_data();
+    void captionsFitAtTheDesktopsFontSize();
     void focusAndTabOrder();
     void keyboard_data();
     void keyboard();
@@ -442,6 +447,126 @@ void AboutDialogTest::captionsWrapAndCut()
     QVERIFY(hasDarkPixels(image, before));
     QVERIFY(!hasDarkPixels(
         image, QRect(before.left(), before.bottom() + 1, before.width(), 146 - before.bottom())));
+}
+
+namespace {
+
+constexpr int kLabelFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+// A button's caption, two pixels inside its edge, with its shortcut's underline.
+constexpr int kButtonFlags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
+constexpr int kButtonCaptionMargin = 2;
+
+// `text` drawn as a control draws it in a box of `size`, but never cut, with room all around.
+QImage uncutCaption(const QString &text, const QSize &size, int flags, const QFont &font,
+                    const QPoint &margin)
+{
+    QImage image(size + QSize(2 * margin.x(), 2 * margin.y()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(margin, size), flags | Qt::TextDontClip, text);
+    return image;
+}
+
+// Whether `text`, drawn uncut in `font`, has ink and none of it outside the box.
+bool fitsWhole(const QString &text, const QSize &size, int flags, const QFont &font)
+{
+    const QPoint margin(300, 100);
+    const QImage image = uncutCaption(text, size, flags, font, margin);
+    const QRect inside(margin, size);
+    bool ink = false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == qRgb(255, 255, 255))
+                continue;
+            if (!inside.contains(x, y))
+                return false;
+            ink = true;
+        }
+    }
+    return ink;
+}
+
+// The font a caption shows in fits it whole, and is the desktop's where that fits; otherwise
+// smaller, yet not by a whole point more than needed.
+void checkFittedFont(const QString &text, const QSize &size, int flags, const QFont &font,
+                     const QFont &desktop, const QString &where)
+{
+    QVERIFY2(fitsWhole(text, size, flags, font), qPrintable(where));
+    if (fitsWhole(text, size, flags, desktop)) {
+        QVERIFY2(font.pointSizeF() == desktop.pointSizeF(), qPrintable(where));
+        return;
+    }
+    QVERIFY2(font.pointSizeF() < desktop.pointSizeF(), qPrintable(where));
+    QFont larger = font;
+    larger.setPointSizeF(std::min(font.pointSizeF() + 1, desktop.pointSizeF()));
+    QVERIFY2(!fitsWhole(text, size, flags, larger), qPrintable(where));
+}
+
+} // namespace
+
+void AboutDialogTest::captionsFitAtTheDesktopsFontSize_data()
+{
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<qreal>("changedTo"); // a later desktop size, or 0
+    QTest::newRow("9 pt") << 9.0 << 0.0;
+    QTest::newRow("11 pt") << 11.0 << 0.0;
+    QTest::newRow("12 pt") << 12.0 << 0.0;
+    QTest::newRow("16 pt") << 16.0 << 0.0;
+    QTest::newRow("12 pt, then 9 pt") << 12.0 << 9.0;
+    QTest::newRow("9 pt, then 12 pt") << 9.0 << 12.0;
+}
+
+void AboutDialogTest::captionsFitAtTheDesktopsFontSize()
+{
+    QFETCH(qreal, points);
+    QFETCH(qreal, changedTo);
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(before);
+        QCoreApplication::sendPostedEvents();
+    });
+    QFont desktop = before;
+    desktop.setPointSizeF(points);
+    QApplication::setFont(desktop);
+    AboutDialog *dialog = openDialog();
+    if (changedTo > 0) {
+        desktop.setPointSizeF(changedTo);
+        QApplication::setFont(desktop);
+        // The widgets hear of the new font by a posted event.
+        QCoreApplication::sendPostedEvents();
+    }
+
+    const std::pair<const char *, QRect> labels[] = {{"titleLabel", QRect(62, 8, 163, 16)},
+                                                     {"versionLabel", QRect(62, 36, 163, 15)},
+                                                     {"descriptionLabel", QRect(64, 59, 163, 78)},
+                                                     {"disclaimerLabel", QRect(9, 159, 220, 55)}};
+    for (const auto &[name, geometry] : labels) {
+        auto *label = child<QLabel>(dialog, name);
+        QCOMPARE(label->geometry(), geometry);
+        const QFont font = label->font();
+        const QString where = QStringLiteral("%1 at %2 pt").arg(name).arg(font.pointSizeF());
+        checkFittedFont(label->text(), label->size(), kLabelFlags, font, desktop, where);
+        // Where it fits, the label follows the desktop's font.
+        QCOMPARE(label->testAttribute(Qt::WA_SetFont), font.pointSizeF() != desktop.pointSizeF());
+        // What is drawn uncut is what the label shows, line for line.
+        QCOMPARE(textLineCount(label->grab().toImage()),
+                 textLineCount(
+                     uncutCaption(label->text(), label->size(), kLabelFlags, font, QPoint(0, 0))));
+    }
+    for (const auto &[name, geometry] : {std::pair{"okButton", QRect(8, 64, 52, 23)},
+                                         std::pair{"systemInfoButton", QRect(8, 96, 52, 31)}}) {
+        auto *button = child<MultiLineButton>(dialog, name);
+        QCOMPARE(button->geometry(), geometry);
+        const QSize caption = button->size() - QSize(2, 2) * kButtonCaptionMargin;
+        checkFittedFont(
+            button->text(), caption, kButtonFlags, button->captionFont(), desktop,
+            QStringLiteral("%1 at %2 pt").arg(name).arg(button->captionFont().pointSizeF()));
+    }
+    QCOMPARE(textLineCount(child<QLabel>(dialog, "disclaimerLabel")->grab().toImage()), 4);
+    QCOMPARE(textLineCount(child<QLabel>(dialog, "titleLabel")->grab().toImage()), 1);
+    QCOMPARE(textLineCount(child<QLabel>(dialog, "versionLabel")->grab().toImage()), 1);
 }
 
 void AboutDialogTest::focusAndTabOrder()
