@@ -158,9 +158,10 @@ QByteArray editorPage(const QByteArray &page, QByteArrayView query)
     const QByteArray png = canonicalQuery(output);
     const QString alt =
         button.text.isEmpty() ? QString::fromUtf8(kColourNames[button.templateIndex]) : button.text;
-    // The server does not know for sure under which name it is reached: the embed box
-    // holds the path, and the script puts the page's own origin before it.
-    const QString pngPath = QStringLiteral("/button.png?") + QString::fromUtf8(png);
+    // Every URL is relative to the page, which may be reached under a proxy's path prefix.
+    // The server does not know for sure under which address it is reached: the embed box
+    // holds the relative URL, and the script makes it absolute from the page's own address.
+    const QString pngPath = QStringLiteral("button.png?") + QString::fromUtf8(png);
     const QByteArray width = QByteArray::number(69 * state.scale);
     const QByteArray height = QByteArray::number(23 * state.scale);
     const QByteArray imgTag = "<img src=\"" + escapeHtml(pngPath) + "\" width=\"" + width +
@@ -173,10 +174,10 @@ QByteArray editorPage(const QByteArray &page, QByteArrayView query)
     for (int i = 0; i < kTemplateCount; ++i)
         fill("checked-" + QByteArray::number(i), i == button.templateIndex ? " checked" : "");
     fill("preview-src",
-         escapeHtml(QStringLiteral("/button.png?") + QString::fromUtf8(canonicalQuery(button))));
+         escapeHtml(QStringLiteral("button.png?") + QString::fromUtf8(canonicalQuery(button))));
     fill("preview-alt", escapeHtml(previewName(button)));
     fill("text", escapeHtml(button.text));
-    fill("bmp-href", escapeHtml(QStringLiteral("/button.bmp?") + QString::fromUtf8(bmp) +
+    fill("bmp-href", escapeHtml(QStringLiteral("button.bmp?") + QString::fromUtf8(bmp) +
                                 QStringLiteral("&download=button.bmp")));
     fill("png-href", escapeHtml(pngPath + QStringLiteral("&download=button.png")));
     fill("bar-checked", state.bar ? " checked" : "");

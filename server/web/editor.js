@@ -199,15 +199,16 @@ function showState(state) {
     form.elements.scale.value = state.scale;
     form.elements.transparent.checked = state.transparent;
 
-    preview.src = "/button.png?" + imageQuery(state);
+    preview.src = "button.png?" + imageQuery(state);
     preview.alt = previewName(state);
     document.getElementById("save").href =
-        "/button.bmp?" + imageQuery(state, { sized: true }) + "&download=button.bmp";
+        "button.bmp?" + imageQuery(state, { sized: true }) + "&download=button.bmp";
     document.getElementById("save-png").href =
-        "/button.png?" + imageQuery(state, { sized: true, transparent: true }) +
+        "button.png?" + imageQuery(state, { sized: true, transparent: true }) +
         "&download=button.png";
-    const image = location.origin + "/button.png?" +
-        imageQuery(state, { sized: true, transparent: true });
+    // Relative to the page, which may sit under a proxy's path prefix.
+    const image = new URL("button.png?" + imageQuery(state, { sized: true, transparent: true }),
+                          location.href).href;
     const alt = state.text || COLOUR_NAMES[state.template];
     document.getElementById("embed-html").value =
         `<img src="${escapeHtml(image)}" width="${69 * state.scale}" ` +

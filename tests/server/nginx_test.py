@@ -2,7 +2,12 @@
 Two server instances and nginx on free loopback ports, nginx as a foreground process with
 its prefix, temporary files, cache and logs under WORK_DIR. Checks the same bytes through
 nginx, a cache hit on the second request, and that killing one instance under load loses
-no request."""
+no request.
+
+    nginx_test.py prefix NGINX SERVER RENDERER WORK_DIR
+
+puts one instance behind nginx under the path /buttons/ and drives the editor's page there
+in headless Chromium, with and without scripts (Debian's python3-selenium)."""
 
 import os
 import re
@@ -23,14 +28,8 @@ def free_port():
         return sock.getsockname()[1]
 
 
-def private_config(example, work, nginx_port, upstream_ports):
-    """The example with its ports and paths moved to this run's own."""
-    text = open(example).read()
-    text = text.replace("127.0.0.1:8081", f"127.0.0.1:{upstream_ports[0]}")
-    text = text.replace("127.0.0.1:8082", f"127.0.0.1:{upstream_ports[1]}")
-    text = text.replace("listen 127.0.0.1:8080;", f"listen 127.0.0.1:{nginx_port};")
-    text = text.replace("/var/cache/nginx/corvane-buttons", f"{work}/cache")
-    check(str(nginx_port) in text and f"{work}/cache" in text, "the example changed shape")
+def nginx_frame(work, body):
+    """`body` (http-level configuration) in a private nginx's main configuration."""
     temp = "\n".join(f"    {name}_temp_path {work}/temp/{name};"
                      for name in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
     return f"""daemon off;
@@ -41,9 +40,20 @@ events {{ worker_connections 512; }}
 http {{
     access_log {work}/access.log;
 {temp}
-{text}
+{body}
 }}
 """
+
+
+def private_config(example, work, nginx_port, upstream_ports):
+    """The example with its ports and paths moved to this run's own."""
+    text = open(example).read()
+    text = text.replace("127.0.0.1:8081", f"127.0.0.1:{upstream_ports[0]}")
+    text = text.replace("127.0.0.1:8082", f"127.0.0.1:{upstream_ports[1]}")
+    text = text.replace("listen 127.0.0.1:8080;", f"listen 127.0.0.1:{nginx_port};")
+    text = text.replace("/var/cache/nginx/corvane-buttons", f"{work}/cache")
+    check(str(nginx_port) in text and f"{work}/cache" in text, "the example changed shape")
+    return nginx_frame(work, text)
 
 
 def wait_for_port(port, process, timeout=10):
@@ -125,8 +135,124 @@ def run(nginx, server_binary, example, work):
             server.__exit__()
 
 
+def start_nginx(nginx, work, config, port):
+    with open(f"{work}/nginx.conf", "w") as file:
+        file.write(config)
+    proxy = subprocess.Popen([nginx, "-p", work, "-c", f"{work}/nginx.conf", "-e", "stderr"],
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=open(f"{work}/nginx.stderr", "w"))
+    wait_for_port(port, proxy)
+    return proxy
+
+
+def stop_nginx(proxy):
+    proxy.send_signal(signal.SIGQUIT)
+    try:
+        proxy.wait(10)
+    except subprocess.TimeoutExpired:
+        proxy.kill()
+        proxy.wait()
+
+
+PREFIX = "/buttons/"
+
+
+def run_prefix(nginx, server_binary, renderer, work):
+    """The page under a path prefix: every file it loads, 更新 and the embed box's URL stay
+    under the prefix, with scripts and as a plain form."""
+    from browserrun import start_browser
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+
+    work = os.path.abspath(work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(f"{work}/temp")
+    nginx_port = free_port()
+
+    def button(*arguments):
+        return subprocess.run([renderer, *arguments, "--format", "png", "--output", "-"],
+                              check=True, capture_output=True, timeout=60,
+                              env={**os.environ, "QT_QPA_PLATFORM": ""}).stdout
+
+    def fetched(url):
+        check(url.startswith(f"http://127.0.0.1:{nginx_port}{PREFIX}"),
+              f"{url} is not under the prefix")
+        status, _, body = request(nginx_port, url.split(f":{nginx_port}", 1)[1])
+        check(status == 200, f"{url}: status {status}")
+        return body
+
+    def wait(driver, condition, what):
+        try:
+            return WebDriverWait(driver, 30, poll_frequency=0.05).until(condition)
+        except Exception as error:
+            raise TestFailure(f"waited for {what}: {error!r}") from None
+
+    def everything_loaded(driver):
+        """Every picture on the page has loaded, and the style sheet applies."""
+        wait(driver, lambda d: d.execute_script("return document.readyState") == "complete",
+             "the page")
+        broken = wait(driver, lambda d: d.execute_script(
+            "const images = [...document.images].filter(i => i.getAttribute('src'));"
+            "if (!images.every(i => i.complete)) return null;"
+            "return {broken: images.filter(i => i.naturalWidth === 0).map(i => i.src)};"),
+            "the pictures")["broken"]
+        check(broken == [], f"pictures that did not load: {broken}")
+        check(driver.execute_script(
+            "return getComputedStyle(document.getElementById('preview')).width") == "207px",
+            "the style sheet does not apply")
+
+    with Server(server_binary) as server:
+        body = f"""server {{
+    listen 127.0.0.1:{nginx_port};
+    location {PREFIX} {{ proxy_pass http://127.0.0.1:{server.port}/; }}
+}}"""
+        proxy = start_nginx(nginx, work, nginx_frame(work, body), nginx_port)
+        try:
+            page = f"http://127.0.0.1:{nginx_port}{PREFIX}"
+            for scripts in (True, False):
+                driver = start_browser(work, "scripts" if scripts else "no-scripts",
+                                       scripts=scripts)
+                try:
+                    driver.get(page + "?template=8&text=WARP")
+                    everything_loaded(driver)
+                    driver.find_element(
+                        By.CSS_SELECTOR, "input[name=template][value='3'] + img").click()
+                    box = driver.find_element(By.ID, "text")
+                    box.clear()
+                    box.send_keys("GO")
+                    driver.find_element(By.ID, "refresh").click()
+                    wait(driver, lambda d: "template=3" in d.current_url, "the URL after 更新")
+                    check(driver.current_url.startswith(page + "?"),
+                          f"更新 left the prefix: {driver.current_url}")
+                    everything_loaded(driver)
+                    preview = driver.find_element(By.ID, "preview").get_attribute("src")
+                    check(fetched(preview) == button("--template", "3", "--text", "GO"),
+                          f"the preview under the prefix: {preview}")
+                    save = driver.find_element(By.ID, "save").get_attribute("href")
+                    check(save.startswith(page + "button.bmp?"), f"出力's link: {save}")
+                    if scripts:
+                        tag = driver.find_element(By.ID, "embed-html").get_attribute("value")
+                        url = re.search(r'src="([^"]+)"', tag).group(1).replace("&amp;", "&")
+                        check(url.startswith(page + "button.png?"),
+                              f"the embed box's URL is not the page's absolute one: {url}")
+                        check(fetched(url) == button("--template", "3", "--text", "GO"),
+                              "the embed box's image")
+                        errors = [e["message"] for e in driver.get_log("browser")
+                                  if e["level"] == "SEVERE" and "favicon.ico" not in e["message"]]
+                        check(not errors, f"the console under the prefix: {errors}")
+                    print(f"ok   prefix, {'with' if scripts else 'without'} scripts")
+                finally:
+                    driver.quit()
+        finally:
+            stop_nginx(proxy)
+
+
 if __name__ == "__main__":
     try:
+        if sys.argv[1] == "prefix":
+            run_prefix(*sys.argv[2:6])
+            print("nginx prefix: passed")
+            sys.exit(0)
         run(*sys.argv[1:5])
     except TestFailure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)

@@ -208,35 +208,34 @@ void TestServerRules::fillsThePageForTheState_data()
     // checked-3 | text | preview-src | bmp-href | bar-checked | message
     QTest::newRow("no query: the defaults")
         << QByteArray()
-        << QByteArray("|ABCDE|/button.png?template=11&amp;text=ABCDE|"
-                      "/button.bmp?template=11&amp;text=ABCDE&amp;download="
+        << QByteArray("|ABCDE|button.png?template=11&amp;text=ABCDE|"
+                      "button.bmp?template=11&amp;text=ABCDE&amp;download="
                       "button.bmp||");
     QTest::newRow("markup shown as text")
         << QByteArray("template=3&text=%22%3E%3Cb%3E")
-        << QByteArray(" checked|&quot;&gt;&lt;b&gt;|/button.png?template=3&amp;text=%22%3E%3Cb%3E|"
-                      "/button.bmp?template=3&amp;text=%22%3E%3Cb%3E&amp;download=button.bmp||");
+        << QByteArray(" checked|&quot;&gt;&lt;b&gt;|button.png?template=3&amp;text=%22%3E%3Cb%3E|"
+                      "button.bmp?template=3&amp;text=%22%3E%3Cb%3E&amp;download=button.bmp||");
     QTest::newRow("quote and ampersand")
         << QByteArray("template=3&text=%27%26")
-        << QByteArray(" checked|&#39;&amp;|/button.png?template=3&amp;text=%27%26|"
-                      "/button.bmp?template=3&amp;text=%27%26&amp;download=button.bmp||");
+        << QByteArray(" checked|&#39;&amp;|button.png?template=3&amp;text=%27%26|"
+                      "button.bmp?template=3&amp;text=%27%26&amp;download=button.bmp||");
     QTest::newRow("デフォルト") << QByteArray("template=3&text=GO&action=default")
-                                << QByteArray(
-                                       " checked|ABCDE|/button.png?template=3&amp;text=ABCDE|"
-                                       "/button.bmp?template=3&amp;text=ABCDE&amp;"
-                                       "download=button.bmp||");
+                                << QByteArray(" checked|ABCDE|button.png?template=3&amp;text=ABCDE|"
+                                              "button.bmp?template=3&amp;text=ABCDE&amp;"
+                                              "download=button.bmp||");
     QTest::newRow("a form's colour without bar=1 is not chosen")
         << QByteArray("template=3&text=GO&color=%23336699")
-        << QByteArray(" checked|GO|/button.png?template=3&amp;text=GO|"
-                      "/button.bmp?template=3&amp;text=GO&amp;download=button.bmp||");
+        << QByteArray(" checked|GO|button.png?template=3&amp;text=GO|"
+                      "button.bmp?template=3&amp;text=GO&amp;download=button.bmp||");
     QTest::newRow("bar colour and scale")
         << QByteArray("template=3&text=GO&bar=1&color=%23336699&scale=4")
-        << QByteArray(" checked|GO|/button.png?color=336699&amp;text=GO|"
-                      "/button.bmp?color=336699&amp;text=GO&amp;scale=4&amp;download=button.bmp"
+        << QByteArray(" checked|GO|button.png?color=336699&amp;text=GO|"
+                      "button.bmp?color=336699&amp;text=GO&amp;scale=4&amp;download=button.bmp"
                       "| checked|");
     QTest::newRow("refused: the defaults and why")
         << QByteArray("template=3&text=%3Cscript%3E")
-        << QByteArray("|ABCDE|/button.png?template=11&amp;text=ABCDE|"
-                      "/button.bmp?template=11&amp;text=ABCDE&amp;download=button.bmp||"
+        << QByteArray("|ABCDE|button.png?template=11&amp;text=ABCDE|"
+                      "button.bmp?template=11&amp;text=ABCDE&amp;download=button.bmp||"
                       "text &quot;&lt;script&gt;&quot; has 8 characters; a button takes at "
                       "most 5");
 }
