@@ -238,7 +238,7 @@ def run_prefix(nginx, server_binary, renderer, work):
                         check(fetched(url) == button("--template", "3", "--text", "GO"),
                               "the embed box's image")
                         errors = [e["message"] for e in driver.get_log("browser")
-                                  if e["level"] == "SEVERE" and "favicon.ico" not in e["message"]]
+                                  if e["level"] == "SEVERE"]
                         check(not errors, f"the console under the prefix: {errors}")
                     print(f"ok   prefix, {'with' if scripts else 'without'} scripts")
                 finally:
