@@ -37,7 +37,7 @@ QString textControlProblem(QStringView text)
         if (c.category() == QChar::Other_Control)
             return QStringLiteral("text %1 holds a control character (U+%2); a button takes none")
                 .arg(quoteField(text))
-                .arg(c.unicode(), 4, 16, QChar(u'0'));
+                .arg(QString::number(c.unicode(), 16).rightJustified(4, u'0').toUpper());
     }
     return {};
 }

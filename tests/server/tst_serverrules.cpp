@@ -127,9 +127,9 @@ void TestServerRules::refusesInTheRenderersWords_data()
                                            "a button takes none");
     QTest::newRow("CR LF") << QByteArray("template=1&text=A%0D%0A") << png
                            << QStringLiteral("text \"A\\r\\n\" holds a control character "
-                                             "(U+000d); a button takes none");
+                                             "(U+000D); a button takes none");
     QTest::newRow("DEL") << QByteArray("template=1&text=%7F") << png
-                         << QStringLiteral("text \"\\x7F\" holds a control character (U+007f); "
+                         << QStringLiteral("text \"\\x7F\" holds a control character (U+007F); "
                                            "a button takes none");
     QTest::newRow("C1 next line") << QByteArray("template=1&text=A%C2%85") << png
                                   << QStringLiteral("text \"A\\u0085\" holds a control "
