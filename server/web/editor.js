@@ -231,18 +231,27 @@ async function pictureLoads(address) {
 
 const UNREACHABLE = "サーバーに接続できません。出来上がりは前のままです。";
 
+// Only the last request for a state is shown: an earlier answer that arrives late is dropped.
+let latestRequest = 0;
+
 // 更新, デフォルト (and Enter in the text box): what the controls hold, read by the server,
 // becomes the preview and the URL; a field to fix is said beside it and nothing is composed.
 async function compose(action) {
     const fields = new URLSearchParams(new FormData(form));
     fields.set("action", action);
+    const request = ++latestRequest;
     const page = await serverPage(pageAddress(fields.toString()));
+    if (request !== latestRequest)
+        return;
     if (!page) {
         announce(UNREACHABLE);
         return;
     }
     const composed = page.getElementById("editor").dataset.composed === "true";
-    if (composed && !(await pictureLoads(page.getElementById("preview").getAttribute("src")))) {
+    const loads = !composed || await pictureLoads(page.getElementById("preview").getAttribute("src"));
+    if (request !== latestRequest)
+        return;
+    if (!loads) {
         announce(UNREACHABLE);
         return;
     }
@@ -261,7 +270,10 @@ form.addEventListener("submit", (event) => {
 
 // Back and forward: the server reads the URL, as it did when the page was loaded.
 window.addEventListener("popstate", async () => {
+    const request = ++latestRequest;
     const page = await serverPage(location.href);
+    if (request !== latestRequest)
+        return;
     if (!page) {
         announce(UNREACHABLE);
         return;
