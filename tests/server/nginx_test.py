@@ -2,12 +2,7 @@
 Two server instances and nginx on free loopback ports, nginx as a foreground process with
 its prefix, temporary files, cache and logs under WORK_DIR. Checks the same bytes through
 nginx, a cache hit on the second request, and that killing one instance under load loses
-no request.
-
-    nginx_test.py prefix NGINX SERVER RENDERER WORK_DIR
-
-puts one instance behind nginx under the path /buttons/ and drives the editor's page there
-in headless Chromium, with and without scripts (Debian's python3-selenium)."""
+no request."""
 
 import os
 import re
@@ -28,8 +23,14 @@ def free_port():
         return sock.getsockname()[1]
 
 
-def nginx_frame(work, body):
-    """`body` (http-level configuration) in a private nginx's main configuration."""
+def private_config(example, work, nginx_port, upstream_ports):
+    """The example with its ports and paths moved to this run's own."""
+    text = open(example).read()
+    text = text.replace("127.0.0.1:8081", f"127.0.0.1:{upstream_ports[0]}")
+    text = text.replace("127.0.0.1:8082", f"127.0.0.1:{upstream_ports[1]}")
+    text = text.replace("listen 127.0.0.1:8080;", f"listen 127.0.0.1:{nginx_port};")
+    text = text.replace("/var/cache/nginx/corvane-buttons", f"{work}/cache")
+    check(str(nginx_port) in text and f"{work}/cache" in text, "the example changed shape")
     temp = "\n".join(f"    {name}_temp_path {work}/temp/{name};"
                      for name in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
     return f"""daemon off;
@@ -40,20 +41,9 @@ events {{ worker_connections 512; }}
 http {{
     access_log {work}/access.log;
 {temp}
-{body}
+{text}
 }}
 """
-
-
-def private_config(example, work, nginx_port, upstream_ports):
-    """The example with its ports and paths moved to this run's own."""
-    text = open(example).read()
-    text = text.replace("127.0.0.1:8081", f"127.0.0.1:{upstream_ports[0]}")
-    text = text.replace("127.0.0.1:8082", f"127.0.0.1:{upstream_ports[1]}")
-    text = text.replace("listen 127.0.0.1:8080;", f"listen 127.0.0.1:{nginx_port};")
-    text = text.replace("/var/cache/nginx/corvane-buttons", f"{work}/cache")
-    check(str(nginx_port) in text and f"{work}/cache" in text, "the example changed shape")
-    return nginx_frame(work, text)
 
 
 def wait_for_port(port, process, timeout=10):
@@ -154,7 +144,32 @@ def stop_nginx(proxy):
         proxy.wait()
 
 
+# ---- the page under a path prefix ----------------------------------------------------------
+#     nginx_test.py prefix NGINX SERVER RENDERER WORK_DIR
+# puts one instance behind nginx under /buttons/ and drives the editor's page there in
+# headless Chromium, with and without scripts (Debian's python3-selenium).
+
 PREFIX = "/buttons/"
+
+
+def prefix_config(work, nginx_port, server_port):
+    """A private nginx that passes PREFIX on to the server's root, as a site would."""
+    temp = "\n".join(f"    {name}_temp_path {work}/temp/{name};"
+                     for name in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+    return f"""daemon off;
+master_process off;
+pid {work}/nginx.pid;
+error_log {work}/error.log warn;
+events {{ worker_connections 512; }}
+http {{
+    access_log {work}/access.log;
+{temp}
+    server {{
+        listen 127.0.0.1:{nginx_port};
+        location {PREFIX} {{ proxy_pass http://127.0.0.1:{server_port}/; }}
+    }}
+}}
+"""
 
 
 def run_prefix(nginx, server_binary, renderer, work):
@@ -202,11 +217,8 @@ def run_prefix(nginx, server_binary, renderer, work):
             "the style sheet does not apply")
 
     with Server(server_binary) as server:
-        body = f"""server {{
-    listen 127.0.0.1:{nginx_port};
-    location {PREFIX} {{ proxy_pass http://127.0.0.1:{server.port}/; }}
-}}"""
-        proxy = start_nginx(nginx, work, nginx_frame(work, body), nginx_port)
+        proxy = start_nginx(nginx, work, prefix_config(work, nginx_port, server.port),
+                            nginx_port)
         try:
             page = f"http://127.0.0.1:{nginx_port}{PREFIX}"
             for scripts in (True, False):
