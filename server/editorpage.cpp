@@ -354,8 +354,8 @@ QByteArray editorPage(const QByteArray &page, QByteArrayView query)
         fill("page-query", "");
         fill("preview-src", "");
         fill("preview-alt", "");
-        fill("bmp-href", "");
-        fill("png-href", "");
+        fill("bmp-href", " aria-disabled=\"true\"");
+        fill("png-href", " aria-disabled=\"true\"");
         fill("embed-html", "");
         fill("embed-markdown", "");
         fill("message", escapeHtml(QStringLiteral("直すまで出来上がりは変わりません。")));

@@ -206,8 +206,8 @@ function showPage(page, { composed }) {
     for (const name of ["src", "alt"])
         copyAttribute(preview, own("preview"), name);
     for (const id of ["save", "save-png"]) {
-        copyAttribute(document.getElementById(id), own(id), "href");
-        copyAttribute(document.getElementById(id), own(id), "download");
+        for (const name of ["href", "download", "aria-disabled"])
+            copyAttribute(document.getElementById(id), own(id), name);
     }
     showEmbed(own("embed-html").value, own("embed-markdown").value);
     document.title = page.title;

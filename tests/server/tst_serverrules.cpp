@@ -272,38 +272,41 @@ void TestServerRules::fillsThePageForTheState_data()
     // One bad field: the others kept, it shown as given and why, nothing composed.
     QTest::newRow("six characters")
         << QByteArray("template=3&text=ABCDEF")
-        << QByteArray(" checked||ABCDEF||||1|文字は 5 文字までです (&quot;ABCDEF&quot; は 6 "
+        << QByteArray(" checked||ABCDEF|| aria-disabled=\"true\"||1|文字は 5 文字までです "
+                      "(&quot;ABCDEF&quot; は 6 "
                       "文字)。|false");
     QTest::newRow("no such template")
         << QByteArray("template=99&text=GO")
-        << QByteArray(
-               "||GO||||1|背景の番号 &quot;99&quot; は 0 から 11 の数ではありません。|false");
-    QTest::newRow("broken escape")
-        << QByteArray("template=3&text=%ZZ")
-        << QByteArray(" checked||%ZZ||||1|文字 &quot;%ZZ&quot; には、16 進数 2 桁の続かない "
-                      "&#39;%&#39; があります。|false");
-    QTest::newRow("tab")
-        << QByteArray("template=3&text=A%09B")
-        << QByteArray(" checked||A\tB||||1|文字 &quot;A\\tB&quot; には制御文字 (タブ、改行など) "
-                      "があります。使えません。|false");
-    QTest::newRow("not UTF-8")
-        << QByteArray("template=3&text=%C3")
-        << QByteArray(" checked||\xEF\xBF\xBD||||1|文字が UTF-8 で書かれていません。|false");
-    QTest::newRow("scale 1e1")
-        << QByteArray("template=3&text=GO&scale=1e1")
-        << QByteArray(" checked||GO||||1e1|倍率 &quot;1e1&quot; は 1 から 16 の整数ではありません。"
-                      "|false");
-    QTest::newRow("scale 17")
-        << QByteArray("template=3&text=GO&scale=17")
-        << QByteArray(" checked||GO||||17|倍率 &quot;17&quot; は 1 から 16 の整数ではありません。"
-                      "|false");
-    QTest::newRow("scale 0")
-        << QByteArray("template=3&text=GO&scale=0")
-        << QByteArray(" checked||GO||||0|倍率 &quot;0&quot; は 1 から 16 の整数ではありません。"
-                      "|false");
+        << QByteArray("||GO|| aria-disabled=\"true\"||1|背景の番号 &quot;99&quot; は 0 から 11 "
+                      "の数ではありません。|false");
+    QTest::newRow("broken escape") << QByteArray("template=3&text=%ZZ")
+                                   << QByteArray(" checked||%ZZ|| aria-disabled=\"true\"||1|文字 "
+                                                 "&quot;%ZZ&quot; には、16 進数 2 桁の続かない "
+                                                 "&#39;%&#39; があります。|false");
+    QTest::newRow("tab") << QByteArray("template=3&text=A%09B")
+                         << QByteArray(" checked||A\tB|| aria-disabled=\"true\"||1|文字 "
+                                       "&quot;A\\tB&quot; には制御文字 (タブ、改行など) "
+                                       "があります。使えません。|false");
+    QTest::newRow("not UTF-8") << QByteArray("template=3&text=%C3")
+                               << QByteArray(
+                                      " checked||\xEF\xBF\xBD|| aria-disabled=\"true\"||1|文字が "
+                                      "UTF-8 で書かれていません。|false");
+    QTest::newRow("scale 1e1") << QByteArray("template=3&text=GO&scale=1e1")
+                               << QByteArray(" checked||GO|| aria-disabled=\"true\"||1e1|倍率 "
+                                             "&quot;1e1&quot; は 1 から 16 の整数ではありません。"
+                                             "|false");
+    QTest::newRow("scale 17") << QByteArray("template=3&text=GO&scale=17")
+                              << QByteArray(" checked||GO|| aria-disabled=\"true\"||17|倍率 "
+                                            "&quot;17&quot; は 1 から 16 の整数ではありません。"
+                                            "|false");
+    QTest::newRow("scale 0") << QByteArray("template=3&text=GO&scale=0")
+                             << QByteArray(" checked||GO|| aria-disabled=\"true\"||0|倍率 "
+                                           "&quot;0&quot; は 1 から 16 の整数ではありません。"
+                                           "|false");
     QTest::newRow("bad bar colour")
         << QByteArray("template=3&text=GO&bar=1&color=zzz")
-        << QByteArray(" checked||GO||| checked|1|バーの色 &quot;zzz&quot; は #RRGGBB の形の色では"
+        << QByteArray(" checked||GO|| aria-disabled=\"true\"| checked|1|バーの色 &quot;zzz&quot; "
+                      "は #RRGGBB の形の色では"
                       "ありません。|false");
     QTest::newRow("a bad colour not chosen is no fault")
         << QByteArray("template=3&text=GO&color=zzz")
@@ -312,11 +315,13 @@ void TestServerRules::fillsThePageForTheState_data()
                       " download=\"button-3-GO.bmp\"||1||true");
     QTest::newRow("transparent 2")
         << QByteArray("template=3&text=GO&transparent=2")
-        << QByteArray(" checked||GO||||1|角を透明にするの値 &quot;2&quot; は 1 ではありません。"
+        << QByteArray(" checked||GO|| aria-disabled=\"true\"||1|角を透明にするの値 &quot;2&quot; "
+                      "は 1 ではありません。"
                       "|false");
     QTest::newRow("two bad fields, two messages")
         << QByteArray("template=x&text=ABCDEF")
-        << QByteArray("||ABCDEF||||1|背景の番号 &quot;x&quot; は 0 から 11 の数ではありません。"
+        << QByteArray("||ABCDEF|| aria-disabled=\"true\"||1|背景の番号 &quot;x&quot; は 0 から 11 "
+                      "の数ではありません。"
                       "文字は 5 文字までです (&quot;ABCDEF&quot; は 6 文字)。|false");
 }
 
