@@ -5,8 +5,6 @@
 #include "querystring.h"
 #include "templates.h"
 
-#include <QStringDecoder>
-
 #include <array>
 #include <optional>
 
@@ -28,9 +26,9 @@ enum class Field { Template, Text, Colour, TextColour, Scale, Transparent };
 constexpr int kFieldCount = 6;
 constexpr std::array<const char *, kFieldCount> kFieldNames{"template",   "text",  "color",
                                                             "text-color", "scale", "transparent"};
-// The slot prefix of each field's message and invalid mark.
-constexpr std::array<const char *, kFieldCount> kFieldSlots{"template",   "text",  "color",
-                                                            "text-color", "scale", "transparent"};
+// The fields as the page's captions name them, for its messages.
+constexpr std::array<const char *, kFieldCount> kFieldLabels{
+    "背景の番号", "文字", "バーの色", "文字の色", "倍率", "角を透明にするの値"};
 
 // A field as the query gives it: its bytes, and whether its escapes could be read.
 struct FieldValue {
@@ -56,10 +54,6 @@ QString decodedText(const QByteArray &bytes)
 {
     return QString::fromUtf8(bytes); // a bad sequence shows as U+FFFD
 }
-
-// The fields as the page's captions name them, for its messages.
-constexpr std::array<const char *, kFieldCount> kFieldLabels{
-    "背景の番号", "文字", "バーの色", "文字の色", "倍率", "角を透明にするの値"};
 
 // The page's words for why a field's value is refused; `value` is what was given.
 QString fieldMessage(Field field, const FieldValue &value, const RequestFault *fault)
@@ -341,7 +335,8 @@ QByteArray editorPage(const QByteArray &page, QByteArrayView query)
     fill("scale", escapeHtml(state.scaleText));
     fill("transparent-checked", state.transparent ? " checked" : "");
     for (int i = 0; i < kFieldCount; ++i) {
-        const QByteArray slot = kFieldSlots[i];
+        // Each field's message beside it, and its mark for assistive technology.
+        const QByteArray slot = kFieldNames[i];
         fill(slot + "-message", escapeHtml(state.messages[i]));
         fill(slot + "-invalid", state.messages[i].isEmpty() ? "" : " aria-invalid=\"true\"");
     }
