@@ -46,6 +46,7 @@ struct PageState {
     // What the user gave, shown again as given when it is refused.
     QString text = kDefaultText;
     QString scaleText = QStringLiteral("1");
+    QString templateText;
     std::array<QString, kFieldCount> messages; // empty for a good field
     bool composed = true;                      // every field is good, so there is a button to show
 };
@@ -155,6 +156,7 @@ PageState readState(QByteArrayView query)
     state.text = decodedText(text.bytes);
     if (values[int(Field::Scale)].given)
         state.scaleText = decodedText(values[int(Field::Scale)].bytes);
+    state.templateText = decodedText(values[int(Field::Template)].bytes);
 
     // Each field alone, in a query that needs nothing else from the user.
     const auto judge = [&](Field field, const QByteArray &prefix) -> std::optional<ButtonRequest> {
@@ -324,6 +326,13 @@ QByteArray editorPage(const QByteArray &page, QByteArrayView query)
              i == button.templateIndex && state.messages[int(Field::Template)].isEmpty()
                  ? " checked"
                  : "");
+    // A refused template, which no option shows, goes with the form again until an option is
+    // chosen (a chosen option comes later in the form, and the later field counts).
+    fill("template-given", state.messages[int(Field::Template)].isEmpty()
+                               ? QByteArray()
+                               : "<input id=\"template-given\" type=\"hidden\" name=\"template\" "
+                                 "value=\"" +
+                                     escapeHtml(state.templateText) + "\">");
     fill("text", escapeHtml(state.text));
     fill("bar-checked", state.bar ? " checked" : "");
     fill("ink-checked", state.ink ? " checked" : "");

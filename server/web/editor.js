@@ -186,8 +186,12 @@ function copyAttribute(target, source, name) {
 // `composed`, the preview, the links, the embed box and the title too.
 function showPage(page, { composed }) {
     const own = (id) => page.getElementById(id);
-    for (const option of form.querySelectorAll("input[name=template]"))
-        option.checked = page.querySelector(`input[name=template][value="${option.value}"]`)
+    // A refused template goes with the form again until an option is chosen.
+    document.getElementById("template-given")?.remove();
+    if (own("template-given"))
+        form.prepend(document.importNode(own("template-given")));
+    for (const option of form.querySelectorAll("input[name=template][type=radio]"))
+        option.checked = page.querySelector(`input[type=radio][value="${option.value}"]`)
             .hasAttribute("checked");
     for (const id of CONTROL_IDS) {
         const control = document.getElementById(id);
@@ -317,7 +321,7 @@ for (const id of ["save", "save-png"]) {
 // The templates show as two columns (0 to 5 down the left, 6 to 11 down the right): the
 // left and right arrows move across them, up and down along one.
 const ROWS = 6;
-const options = [...form.querySelectorAll("input[name=template]")];
+const options = [...form.querySelectorAll("input[name=template][type=radio]")];
 for (const option of options) {
     option.addEventListener("keydown", (event) => {
         const index = options.indexOf(option);

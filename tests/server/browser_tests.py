@@ -559,6 +559,26 @@ def bad_fields(port, driver, _):
           and state["invalid"] == ["text"], f"a six-character URL: {state}")
     check(driver.find_element(By.ID, "text-message").text ==
           '文字は 5 文字までです ("ABCDEF" は 6 文字)。', "the text's message")
+    refused_template(port, driver)
+
+
+def refused_template(port, driver):
+    """A refused template, which no option can show, stays refused at 更新 (no other
+    template in its place) until an option is chosen."""
+    open_page(driver, port, "?template=99&text=GO")
+    type_text(driver, "NEW")
+    driver.find_element(By.ID, "refresh").click()
+    wait(driver, lambda d: "99" in d.find_element(By.ID, "template-message").text
+         and d.find_element(By.ID, "text").get_attribute("value") == "NEW"
+         and d.find_element(By.ID, "preview").get_attribute("src") is None,
+         "template 99 still refused after 更新")
+    choose_template(driver, 2)
+    driver.find_element(By.ID, "refresh").click()
+    shown = wait(driver, lambda d: "text=NEW" in (preview_src(d) or "") and preview_shown(d),
+                 "the preview once a template is chosen")
+    check(fetched(port, shown) == rendered("--template", "2", "--text", "NEW"),
+          "the chosen template's preview")
+    check(not driver.find_element(By.ID, "template-message").text, "the message stayed")
 
 
 def stopped_server(port, driver, _):
@@ -776,6 +796,7 @@ def without_scripts(port, driver, _):
     check(fetched(port, preview_shown(driver)) ==
           rendered("--color", "#336699", "--text-color", "#FFFFFF", "--text", "C"),
           "the form's colours")
+    refused_template(port, driver)
     # The box takes five UTF-16 units here (the script counts characters).
     type_text(driver, "ABCDEFG")
     check(driver.find_element(By.ID, "text").get_attribute("value") == "ABCDE",
