@@ -403,6 +403,12 @@ void TestServerRules::escapesWhatTheUserGave_data()
         << QByteArray("template=%22%3E%3Cb%3E") << QByteArray("{{template-message}}")
         << QByteArray(
                "背景の番号 &quot;\\&quot;&gt;&lt;b&gt;&quot; は 0 から 11 の数ではありません。");
+    QTest::newRow("a refused template kept in the form")
+        << QByteArray("template=%22%3E%3Cb%3E&text=GO") << QByteArray("{{template-given}}")
+        << QByteArray("<input id=\"template-given\" type=\"hidden\" name=\"template\" "
+                      "value=\"&quot;&gt;&lt;b&gt;\">");
+    QTest::newRow("a good template is not kept twice")
+        << QByteArray("template=3&text=GO") << QByteArray("{{template-given}}") << QByteArray();
     QTest::newRow("scale as given") << QByteArray("template=3&scale=%22%3E%3Cb%3E")
                                     << QByteArray("{{scale}}") << QByteArray("&quot;&gt;&lt;b&gt;");
 }
