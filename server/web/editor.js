@@ -143,10 +143,11 @@ async function serverPage(address) {
     }
 }
 
-// Percent-encodes what CommonMark or HTML could take as syntax in a link destination, for
-// the page's own address (the server has already encoded the button's query).
+// Percent-encodes what CommonMark or HTML could take as syntax in a link destination
+// (parentheses, brackets, a backslash, quotes, '&' that could start an entity), for the
+// page's own address (the server has already encoded the button's query).
 function linkSafe(url) {
-    return url.replace(/[^A-Za-z0-9\-._~:/?#@!$&*+,;=%]/g,
+    return url.replace(/[^A-Za-z0-9\-._~:/?#@!$*+,;=%]/g,
                        (c) => "%" + c.charCodeAt(0).toString(16).toUpperCase().padStart(2, "0"));
 }
 

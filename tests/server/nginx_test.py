@@ -150,6 +150,8 @@ def stop_nginx(proxy):
 # headless Chromium, with and without scripts (Debian's python3-selenium).
 
 PREFIX = "/buttons/"
+# A prefix of characters that are syntax in Markdown and HTML, for the embed box's URLs.
+ODD_PREFIX = "/p(1)&amp;'/"
 
 
 def prefix_config(work, nginx_port, server_port):
@@ -167,6 +169,7 @@ http {{
     server {{
         listen 127.0.0.1:{nginx_port};
         location {PREFIX} {{ proxy_pass http://127.0.0.1:{server_port}/; }}
+        location "{ODD_PREFIX}" {{ proxy_pass http://127.0.0.1:{server_port}/; }}
     }}
 }}
 """
@@ -253,10 +256,30 @@ def run_prefix(nginx, server_binary, renderer, work):
                                   if e["level"] == "SEVERE"]
                         check(not errors, f"the console under the prefix: {errors}")
                     print(f"ok   prefix, {'with' if scripts else 'without'} scripts")
+                    if scripts:
+                        odd_prefix(driver, nginx_port, fetched, button)
                 finally:
                     driver.quit()
         finally:
             stop_nginx(proxy)
+
+
+def odd_prefix(driver, nginx_port, fetched, button):
+    """Under a prefix of Markdown and HTML syntax the embed box's URLs still hold together."""
+    from selenium.webdriver.common.by import By
+    import html
+    driver.get(f"http://127.0.0.1:{nginx_port}{ODD_PREFIX}?template=5&text=ODD")
+    tag = driver.find_element(By.ID, "embed-html").get_attribute("value")
+    match = re.fullmatch(r'<img src="([^"<>]+)" width="69" height="23" alt="ODD">', tag)
+    check(match, f"the tag under {ODD_PREFIX}: {tag!r}")
+    url = html.unescape(match.group(1))
+    markdown = driver.find_element(By.ID, "embed-markdown").get_attribute("value")
+    match = re.fullmatch(r"!\[ODD\]\(([^\s()<>\\&]+(?:&text=ODD)?)\)", markdown)
+    check(match and match.group(1) == url, f"the Markdown under {ODD_PREFIX}: {markdown!r}")
+    status, _, body = request(nginx_port, url.split(f":{nginx_port}", 1)[1])
+    check(status == 200 and body == button("--template", "5", "--text", "ODD"),
+          f"{url}: status {status}")
+    print("ok   prefix of Markdown and HTML syntax")
 
 
 if __name__ == "__main__":
