@@ -31,6 +31,17 @@ QString textProblem(const QString &text)
         .arg(kMaxTextLength);
 }
 
+QString textControlProblem(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("text %1 holds a control character (U+%2); a button takes none")
+                .arg(quoteField(text))
+                .arg(QString::number(c.unicode(), 16).rightJustified(4, u'0').toUpper());
+    }
+    return {};
+}
+
 namespace {
 
 PictureBox pictureBoxFor(const RenderOptions &options)

@@ -23,6 +23,11 @@ QString templateIndexProblem(QStringView text);
 // Why `text` cannot go on a button, or empty when it can: the editor's five-character limit.
 QString textProblem(const QString &text);
 
+// Why `text` cannot go on a button for holding a control character (a tab, a line end, NUL,
+// DEL or a C1 control), or empty when it holds none: the editor's text box takes none, and
+// one would draw as an unreadable sliver.
+QString textControlProblem(QStringView text);
+
 // Composes and encodes many buttons on one picture box, so a batch pays for the font and the
 // buffers once. Each result equals a fresh composition of the same template, text and options.
 class ButtonRenderer {

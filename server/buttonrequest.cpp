@@ -80,6 +80,8 @@ std::optional<RequestFault> readValue(Parameter parameter, const QString &value,
     case Parameter::Text:
         if (!cli::textProblem(value).isEmpty())
             return fault(RequestProblem::TextTooLong, parameter, value);
+        if (!cli::textControlProblem(value).isEmpty())
+            return fault(RequestProblem::TextControl, parameter, value);
         request.text = value;
         return std::nullopt;
     case Parameter::Colour:

@@ -33,6 +33,7 @@ enum class RequestProblem {
     MissingTemplate,     // neither template nor color
     BadTemplate,         // `value` is no template index
     TextTooLong,         // `value` has more characters than a button takes
+    TextControl,         // `value` holds a control character, which the editor never takes
     BadColour,           // `parameter`'s `value` is no RRGGBB colour
     BadScale,            // `value` is no scale
     BadSwitch,           // `parameter`'s `value` is not 1, true, 0 or false

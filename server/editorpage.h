@@ -13,8 +13,11 @@ QByteArray escapeHtml(const QString &text);
 // the state that `query` names, so that the page works as a plain form without scripts.
 // The page's fields are the image routes' (template, text, color, text-color, scale,
 // transparent) with bar=1 and ink=1 saying that a colour is chosen (a form always sends its
-// colour pickers) and action=default for デフォルト. A state the rules refuse shows the
-// defaults and says why.
+// colour pickers) and action=default for デフォルト. Each field is judged alone by the image
+// routes' rules: a refused one is shown as given with why beside it (in Japanese), the
+// others are kept, and nothing is composed (no picture, links or embed snippets) until every
+// field is good. The script reads a state only through this page, so a URL shows the same
+// however it is reached.
 QByteArray editorPage(const QByteArray &page, QByteArrayView query);
 
 } // namespace corvane::server

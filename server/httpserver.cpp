@@ -189,6 +189,8 @@ struct HttpServer::Callbacks {
             request.query = QByteArrayView(state->target).sliced(mark + 1);
         request.ifNoneMatch =
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_NONE_MATCH);
+        request.acceptEncoding = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                             MHD_HTTP_HEADER_ACCEPT_ENCODING);
         request.stopping = stopping;
         return queue(connection, server->m_service.answer(request), stopping, *state);
     }

@@ -31,8 +31,8 @@ QByteArray ReplyCache::insert(const QByteArray &key, const QByteArray &body)
     // An encoder's buffer grows by doubling: kept as it is, an entry could hold up to twice
     // the bytes it is counted for.
     std::list<Entry> added;
-    added.push_back({key, body.capacity() > body.size() ? QByteArray(body.constData(), body.size())
-                                                        : body});
+    added.push_back(
+        {key, body.capacity() > body.size() ? QByteArray(body.constData(), body.size()) : body});
     const Entry &entry = added.front();
     const qsizetype size = cost(entry);
     if (size > m_capacity / 8)

@@ -37,6 +37,8 @@ QString describeFault(const RequestFault &fault)
         return cli::templateIndexProblem(fault.value);
     case RequestProblem::TextTooLong:
         return cli::textProblem(fault.value);
+    case RequestProblem::TextControl:
+        return cli::textControlProblem(fault.value);
     case RequestProblem::BadColour:
         return cli::colourValueProblem(name, fault.value);
     case RequestProblem::BadScale:

@@ -15,6 +15,7 @@ constexpr std::array<RouteEntry, kRouteCount - 1> kRoutes{{
     {Route::Index, "/"_L1},
     {Route::Stylesheet, "/editor.css"_L1},
     {Route::Script, "/editor.js"_L1},
+    {Route::Favicon, "/favicon.ico"_L1},
     {Route::ButtonBmp, "/button.bmp"_L1},
     {Route::ButtonPng, "/button.png"_L1},
     {Route::Templates, "/templates.json"_L1},

@@ -16,6 +16,7 @@ enum class Route {
     Index,
     Stylesheet,
     Script,
+    Favicon,
     ButtonBmp,
     ButtonPng,
     Templates,
@@ -37,6 +38,7 @@ struct Request {
     Route route = Route::Unknown;
     QByteArrayView query; // without '?'
     QByteArrayView ifNoneMatch;
+    QByteArrayView acceptEncoding;
     bool stopping = false; // the server is letting its last requests finish
 };
 

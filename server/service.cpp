@@ -8,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <zlib.h>
+
 #include <chrono>
 
 namespace corvane::server {
@@ -39,6 +41,11 @@ QByteArray pageFile(const QString &name)
     return page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
 }
 
+QByteArray contentTag(QByteArrayView body)
+{
+    return '"' + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().left(32) + '"';
+}
+
 // The page and its files (nosniff is on every answer) run nothing from elsewhere and nothing
 // written into the page: the one script and the one style sheet come from this server, and the
 // images too.
@@ -46,18 +53,57 @@ constexpr auto kPagePolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
     "connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
 
-Reply pageReply(const QByteArray &contentType, const QByteArray &body)
+} // namespace
+
+bool acceptsGzip(QByteArrayView acceptEncoding)
 {
-    return {200,
-            contentType,
-            body,
-            {{"Content-Security-Policy", kPagePolicy},
-             {"Referrer-Policy", "no-referrer"},
-             // The page's files change with the program: a cache asks again each time.
-             {"Cache-Control", "no-cache"}}};
+    for (const QByteArray &item : acceptEncoding.toByteArray().split(',')) {
+        const QList<QByteArray> parts = item.split(';');
+        const QByteArray coding = parts.constFirst().trimmed().toLower();
+        if (coding != "gzip" && coding != "x-gzip" && coding != "*")
+            continue;
+        bool refused = false;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QByteArray parameter = parts[i].trimmed().toLower();
+            if (parameter.startsWith("q=")) {
+                bool ok = false;
+                const double quality = parameter.mid(2).toDouble(&ok);
+                refused = !ok || quality <= 0;
+            }
+        }
+        if (!refused)
+            return true;
+    }
+    return false;
 }
 
-} // namespace
+QByteArray gzipped(QByteArrayView data, int level)
+{
+    z_stream stream{};
+    // 15 + 16: a gzip header and trailer around the deflate stream.
+    if (deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size())) + 32), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    const qsizetype written = qsizetype(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        return {};
+    out.truncate(written);
+    return out;
+}
+
+Service::PageFile makePageFile(const QByteArray &contentType, const QByteArray &body)
+{
+    Service::PageFile file{contentType, body, gzipped(body, 9), contentTag(body)};
+    if (file.gzipped.size() >= body.size())
+        file.gzipped.clear();
+    return file;
+}
 
 bool tagMatches(QByteArrayView ifNoneMatch, QByteArrayView tag)
 {
@@ -78,20 +124,55 @@ bool tagMatches(QByteArrayView ifNoneMatch, QByteArrayView tag)
 Service::Service(qsizetype cacheBytes)
     : m_cache(cacheBytes), m_identity(drawingIdentity()), m_templates(templatesJson()),
       m_indexPage(pageFile(QStringLiteral("index.html"))),
-      m_stylesheet(pageFile(QStringLiteral("editor.css"))),
-      m_script(pageFile(QStringLiteral("editor.js")))
+      m_stylesheet(makePageFile("text/css; charset=utf-8", pageFile(QStringLiteral("editor.css")))),
+      m_script(
+          makePageFile("text/javascript; charset=utf-8", pageFile(QStringLiteral("editor.js")))),
+      m_favicon(makePageFile("image/x-icon", pageFile(QStringLiteral("favicon.ico"))))
 {
+}
+
+Reply Service::answerPageFile(const PageFile &file, const Request &request) const
+{
+    // A compressed answer is another representation, with a tag of its own.
+    const bool compressed = !file.gzipped.isEmpty() && acceptsGzip(request.acceptEncoding);
+    const QByteArray tag = compressed ? file.tag.chopped(1) + "-gzip\"" : file.tag;
+    Reply reply{200,
+                file.contentType,
+                {},
+                {{"Content-Security-Policy", kPagePolicy},
+                 {"Referrer-Policy", "no-referrer"},
+                 // The page's files change with the program: a cache asks again each time,
+                 // and the tag spares it the bytes when nothing changed.
+                 {"Cache-Control", "no-cache"},
+                 {"ETag", tag},
+                 {"Vary", "Accept-Encoding"}}};
+    if (compressed)
+        reply.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+    if (!request.ifNoneMatch.isEmpty() && tagMatches(request.ifNoneMatch, tag)) {
+        reply.status = 304;
+        return reply;
+    }
+    reply.body = compressed ? file.gzipped : file.body;
+    return reply;
 }
 
 Reply Service::answer(const Request &request)
 {
     switch (request.route) {
-    case Route::Index:
-        return pageReply("text/html; charset=utf-8", editorPage(m_indexPage, request.query));
+    case Route::Index: {
+        // Filled in for each state; quick to compress, as it is small.
+        const QByteArray page = editorPage(m_indexPage, request.query);
+        PageFile file{"text/html; charset=utf-8", page, {}, contentTag(page)};
+        if (acceptsGzip(request.acceptEncoding))
+            file.gzipped = gzipped(page, 6);
+        return answerPageFile(file, request);
+    }
     case Route::Stylesheet:
-        return pageReply("text/css; charset=utf-8", m_stylesheet);
+        return answerPageFile(m_stylesheet, request);
     case Route::Script:
-        return pageReply("text/javascript; charset=utf-8", m_script);
+        return answerPageFile(m_script, request);
+    case Route::Favicon:
+        return answerPageFile(m_favicon, request);
     case Route::ButtonBmp:
         return answerButton(ImageFormat::Bmp, request);
     case Route::ButtonPng:

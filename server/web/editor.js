@@ -1,19 +1,23 @@
-// The editor in place: composes through the service's own routes without reloading, keeps
-// the composed state in the URL (so it can be shared and the back button works) and holds
-// the text box to the desktop's rules. Without this script the form does the same by
-// submitting.
+// The editor in place: composes without reloading, keeps the composed state in the URL (so it
+// can be shared and the back button works) and holds the text box to the desktop's rules.
+// Without this script the form does the same by submitting.
+//
+// The server alone reads a state: for 更新 and for the back button the script asks it for
+// the page of the new state (as the form would) and takes the controls, messages, preview,
+// links and embed box from its answer, so a URL shows the same whichever way it is reached.
+// Every URL is relative to the page, which may sit under a proxy's path prefix.
 
-const DEFAULT_TEMPLATE = 11;
-const DEFAULT_TEXT = "ABCDE";
 const MAX_CHARACTERS = 5;
 
 const form = document.getElementById("editor");
 const textBox = document.getElementById("text");
+const scaleBox = document.getElementById("scale");
 const preview = document.getElementById("preview");
 const message = document.getElementById("message");
-// The templates' colours as the desktop names them: the page's own names of the options.
-const COLOUR_NAMES = [...form.querySelectorAll("input[name=template]")]
-    .map((option) => option.labels[0].textContent.trim());
+
+// The box counts characters itself (a surrogate pair once); the attribute, which counts
+// UTF-16 units, is for the page without scripts.
+textBox.removeAttribute("maxlength");
 
 // --- The text box: at most five characters (a surrogate pair counts as one), and none of
 // those that typing never enters (controls such as a tab), pasted or typed.
@@ -99,86 +103,52 @@ textBox.addEventListener("input", (event) => {
 });
 textBox.addEventListener("compositionend", holdToRules);
 
-// --- The state: what the URL holds and what the preview shows.
+// --- 倍率: a whole number from 1 to 16, said at once when something else is typed. The
+// server's rule decides at 更新; this only tells early.
 
-function hex(colour) {
-    return colour.replace(/^#/, "").toUpperCase();
+const scaleMessage = document.getElementById("scale-message");
+scaleBox.addEventListener("input", () => {
+    const value = scaleBox.value;
+    const whole = /^[0-9]+$/.test(value) && Number(value) >= 1 && Number(value) <= 16;
+    scaleMessage.textContent = whole ? "" : "倍率は 1 から 16 の整数で入力してください。";
+    if (whole)
+        scaleBox.removeAttribute("aria-invalid");
+    else
+        scaleBox.setAttribute("aria-invalid", "true");
+});
+
+// --- Announcements: what went wrong in the error colour, what was done in the success one.
+
+function announce(text, kind = "error") {
+    message.textContent = text;
+    message.classList.toggle("success", kind === "success");
 }
 
-// The state a query names; the server reads the same fields the same way.
-function stateFromQuery(query) {
-    const fields = new URLSearchParams(query);
-    if ([...fields.keys()].length === 0)
-        return { template: DEFAULT_TEMPLATE, text: DEFAULT_TEXT, bar: null, ink: null,
-                 scale: 1, transparent: false };
-    const template = Number.parseInt(fields.get("template") ?? "", 10);
-    const scale = Number.parseInt(fields.get("scale") ?? "1", 10);
-    const colour = (name, switchName) =>
-        fields.get(switchName) === "1" && /^#?[0-9A-Fa-f]{6}$/.test(fields.get(name) ?? "")
-            ? hex(fields.get(name)) : null;
-    return {
-        template: template >= 0 && template < COLOUR_NAMES.length ? template : DEFAULT_TEMPLATE,
-        text: fields.get("action") === "default" ? DEFAULT_TEXT
-                                                 : leftCharacters(fields.get("text") ?? "",
-                                                                  MAX_CHARACTERS),
-        bar: colour("color", "bar"),
-        ink: colour("text-color", "ink"),
-        scale: scale >= 1 && scale <= 16 ? scale : 1,
-        transparent: fields.get("transparent") === "1",
-    };
+// --- The state, as the server reads it.
+
+// The page's address for `query`, relative to this page.
+function pageAddress(query) {
+    return new URL(query ? "?" + query : "?", location.href);
 }
 
-function stateFromControls() {
-    const checked = form.querySelector("input[name=template]:checked");
-    return stateFromQuery(new URLSearchParams([
-        ["template", checked ? checked.value : String(DEFAULT_TEMPLATE)],
-        ["text", textBox.value],
-        ...(form.elements.bar.checked ? [["bar", "1"], ["color", form.elements.color.value]] : []),
-        ...(form.elements.ink.checked
-                ? [["ink", "1"], ["text-color", form.elements["text-color"].value]] : []),
-        ["scale", form.elements.scale.value],
-        ...(form.elements.transparent.checked ? [["transparent", "1"]] : []),
-    ]));
+// The server's page for `address`, as a document; null when the server cannot be reached.
+async function serverPage(address) {
+    try {
+        const response = await fetch(address, { headers: { Accept: "text/html" } });
+        if (!response.ok)
+            return null;
+        return new DOMParser().parseFromString(await response.text(), "text/html");
+    } catch {
+        return null;
+    }
 }
 
-// The page's own URL for a state.
-function pageQuery(state) {
-    const fields = new URLSearchParams({ template: state.template, text: state.text });
-    if (state.bar)
-        fields.append("bar", "1"), fields.append("color", state.bar);
-    if (state.ink)
-        fields.append("ink", "1"), fields.append("text-color", state.ink);
-    if (state.scale !== 1)
-        fields.append("scale", state.scale);
-    if (state.transparent)
-        fields.append("transparent", "1");
-    return "?" + fields.toString();
-}
-
-// The image routes' query for a state, in the service's order.
-function imageQuery(state, { sized = false, transparent = false } = {}) {
-    const fields = [];
-    fields.push(state.bar ? "color=" + state.bar : "template=" + state.template);
-    if (state.text)
-        fields.push("text=" + encodeURIComponent(state.text));
-    if (state.ink && state.ink !== "000000")
-        fields.push("text-color=" + state.ink);
-    if (sized && state.scale !== 1)
-        fields.push("scale=" + state.scale);
-    if (transparent && state.transparent)
-        fields.push("transparent=1");
-    return fields.join("&");
-}
-
-function previewName(state) {
-    let name = "出来上がり: " + COLOUR_NAMES[state.template];
-    if (state.text)
-        name += "「" + state.text + "」";
-    return name;
-}
-
-function escapeMarkdown(text) {
-    return text.replace(/[\\[\]()*_`<>!#]/g, "\\$&");
+// Percent-encodes what CommonMark or HTML could take as syntax in a link destination
+// (parentheses, brackets, a backslash, quotes, '&' that could start an entity), for the
+// page's own address (the server has already encoded the button's query).
+function linkSafe(url) {
+    return url.replace(/[^A-Za-z0-9\-._~:/?#@!$*+,;=%]/g,
+                       (c) => "%" + c.charCodeAt(0).toString(16).toUpperCase().padStart(2, "0"));
 }
 
 function escapeHtml(text) {
@@ -186,54 +156,185 @@ function escapeHtml(text) {
     return text.replace(/[&<>"']/g, (c) => references[c]);
 }
 
-// Shows `state` in the controls, the preview, the outputs and the embed box.
-function showState(state) {
-    form.querySelector(`input[name=template][value="${state.template}"]`).checked = true;
-    textBox.value = acceptedText = state.text;
-    form.elements.bar.checked = state.bar !== null;
-    if (state.bar)
-        form.elements.color.value = "#" + state.bar.toLowerCase();
-    form.elements.ink.checked = state.ink !== null;
-    if (state.ink)
-        form.elements["text-color"].value = "#" + state.ink.toLowerCase();
-    form.elements.scale.value = state.scale;
-    form.elements.transparent.checked = state.transparent;
-
-    preview.src = "/button.png?" + imageQuery(state);
-    preview.alt = previewName(state);
-    document.getElementById("save").href =
-        "/button.bmp?" + imageQuery(state, { sized: true }) + "&download=button.bmp";
-    document.getElementById("save-png").href =
-        "/button.png?" + imageQuery(state, { sized: true, transparent: true }) +
-        "&download=button.png";
-    const image = location.origin + "/button.png?" +
-        imageQuery(state, { sized: true, transparent: true });
-    const alt = state.text || COLOUR_NAMES[state.template];
-    document.getElementById("embed-html").value =
-        `<img src="${escapeHtml(image)}" width="${69 * state.scale}" ` +
-        `height="${23 * state.scale}" alt="${escapeHtml(alt)}">`;
-    document.getElementById("embed-markdown").value = `![${escapeMarkdown(alt)}](${image})`;
+// The embed box's URLs, relative in the server's snippets, made absolute from the page's
+// own address.
+function absoluteEmbed(html, markdown) {
+    const base = linkSafe(new URL(".", location.href).href);
+    return {
+        html: html.replace(/^<img src="/, '<img src="' + escapeHtml(base)),
+        markdown: markdown.replace(/\]\((?=button\.png\?)/, "](" + base),
+    };
 }
 
-// 更新 (and Enter in the text box): the controls' state becomes the preview and the URL.
-function refresh() {
-    const state = stateFromControls();
-    showState(state);
-    message.textContent = "";
-    const query = pageQuery(state);
+function showEmbed(html, markdown) {
+    const absolute = absoluteEmbed(html, markdown);
+    document.getElementById("embed-html").value = absolute.html;
+    document.getElementById("embed-markdown").value = absolute.markdown;
+}
+
+const CONTROL_IDS = ["text", "bar", "color", "ink", "text-color", "scale", "transparent"];
+const MESSAGE_IDS = ["template-message", "text-message", "color-message", "text-color-message",
+                     "scale-message", "transparent-message"];
+
+function copyAttribute(target, source, name) {
+    if (source.hasAttribute(name))
+        target.setAttribute(name, source.getAttribute(name));
+    else
+        target.removeAttribute(name);
+}
+
+// Takes the controls and their messages from the server's page `page`, and, when
+// `composed`, the preview, the links, the embed box and the title too.
+function showPage(page, { composed }) {
+    const own = (id) => page.getElementById(id);
+    // A refused template goes with the form again until an option is chosen.
+    document.getElementById("template-given")?.remove();
+    if (own("template-given"))
+        form.prepend(document.importNode(own("template-given")));
+    for (const option of form.querySelectorAll("input[name=template][type=radio]"))
+        option.checked = page.querySelector(`input[type=radio][value="${option.value}"]`)
+            .hasAttribute("checked");
+    for (const id of CONTROL_IDS) {
+        const control = document.getElementById(id);
+        if (control.type === "checkbox")
+            control.checked = own(id).hasAttribute("checked");
+        else
+            control.value = own(id).getAttribute("value");
+        copyAttribute(control, own(id), "aria-invalid");
+    }
+    acceptedText = textBox.value;
+    for (const id of MESSAGE_IDS)
+        document.getElementById(id).textContent = own(id).textContent;
+    announce(own("message").textContent);
+    if (!composed)
+        return;
+    for (const name of ["src", "alt"])
+        copyAttribute(preview, own("preview"), name);
+    for (const id of ["save", "save-png"]) {
+        for (const name of ["href", "download", "aria-disabled"])
+            copyAttribute(document.getElementById(id), own(id), name);
+    }
+    showEmbed(own("embed-html").value, own("embed-markdown").value);
+    document.title = page.title;
+    form.dataset.query = page.getElementById("editor").dataset.query;
+    form.dataset.composed = page.getElementById("editor").dataset.composed;
+}
+
+// Whether the picture at `address` can be shown; the previous one stays until it can.
+async function pictureLoads(address) {
+    if (!address)
+        return true;
+    const picture = new Image();
+    picture.src = new URL(address, location.href).href;
+    try {
+        await picture.decode();
+        return true;
+    } catch {
+        return false;
+    }
+}
+
+const UNREACHABLE = "サーバーに接続できません。出来上がりは前のままです。";
+
+// Only the last request for a state is shown: an earlier answer that arrives late is dropped.
+let latestRequest = 0;
+
+// 更新, デフォルト (and Enter in the text box): what the controls hold, read by the server,
+// becomes the preview and the URL; a field to fix is said beside it and nothing is composed.
+async function compose(action) {
+    const fields = new URLSearchParams(new FormData(form));
+    fields.set("action", action);
+    const request = ++latestRequest;
+    const page = await serverPage(pageAddress(fields.toString()));
+    if (request !== latestRequest)
+        return;
+    if (!page) {
+        announce(UNREACHABLE);
+        return;
+    }
+    const composed = page.getElementById("editor").dataset.composed === "true";
+    const loads = !composed || await pictureLoads(page.getElementById("preview").getAttribute("src"));
+    if (request !== latestRequest)
+        return;
+    if (!loads) {
+        announce(UNREACHABLE);
+        return;
+    }
+    showPage(page, { composed });
+    if (!composed)
+        return;
+    const query = "?" + form.dataset.query;
     if (query !== location.search)
-        history.pushState(null, "", query);
+        history.pushState(null, "", pageAddress(form.dataset.query));
 }
 
 form.addEventListener("submit", (event) => {
     event.preventDefault();
-    // デフォルト puts the default text back and composes, as on the desktop.
-    if (event.submitter && event.submitter.value === "default")
-        textBox.value = acceptedText = DEFAULT_TEXT;
-    refresh();
+    compose(event.submitter && event.submitter.value === "default" ? "default" : "refresh");
 });
 
-window.addEventListener("popstate", () => showState(stateFromQuery(location.search)));
+// Back and forward: the server reads the URL, as it did when the page was loaded.
+window.addEventListener("popstate", async () => {
+    const request = ++latestRequest;
+    const page = await serverPage(location.href);
+    if (request !== latestRequest)
+        return;
+    if (!page) {
+        announce(UNREACHABLE);
+        return;
+    }
+    showPage(page, { composed: true });
+});
+
+// --- The commands beside the preview.
+
+// 出力 and PNG で保存 are links, so that they work without scripts: Space presses them as it
+// presses a button, and a server that cannot be reached is said instead of a failed download.
+for (const id of ["save", "save-png"]) {
+    const link = document.getElementById(id);
+    link.setAttribute("role", "button");
+    let checked = false;
+    link.addEventListener("keydown", (event) => {
+        if (event.key === " ") {
+            event.preventDefault();
+            link.click();
+        }
+    });
+    link.addEventListener("click", async (event) => {
+        if (checked || !link.hasAttribute("href")) {
+            checked = false;
+            return;
+        }
+        event.preventDefault();
+        try {
+            const response = await fetch(link.href, { method: "HEAD" });
+            if (!response.ok)
+                throw new Error(String(response.status));
+        } catch {
+            announce("サーバーに接続できません。保存できませんでした。");
+            return;
+        }
+        checked = true;
+        link.click();
+    });
+}
+
+// The templates show as two columns (0 to 5 down the left, 6 to 11 down the right): the
+// left and right arrows move across them, up and down along one.
+const ROWS = 6;
+const options = [...form.querySelectorAll("input[name=template][type=radio]")];
+for (const option of options) {
+    option.addEventListener("keydown", (event) => {
+        const index = options.indexOf(option);
+        const step = { ArrowLeft: -ROWS, ArrowRight: ROWS }[event.key];
+        if (!step)
+            return;
+        event.preventDefault();
+        const target = options[(index + step + options.length) % options.length];
+        target.checked = true;
+        target.focus();
+    });
+}
 
 // 印刷: the browser's print; the print style sheet leaves the button alone on the page.
 const printButton = document.getElementById("print");
@@ -247,14 +348,15 @@ for (const [button, box] of [["copy-html", "embed-html"], ["copy-markdown", "emb
         const text = document.getElementById(box).value;
         try {
             await navigator.clipboard.writeText(text);
-            message.textContent = "コピーしました。";
+            announce("コピーしました。", "success");
         } catch {
             document.getElementById(box).select();
-            message.textContent = "選択しました。Ctrl+C でコピーできます。";
+            announce("選択しました。Ctrl+C でコピーできます。", "success");
         }
     });
 }
 
-// The server filled the controls in for the URL's state; the embed box gets the name of this
-// server, which only the browser knows for sure.
-showState(stateFromControls());
+// The server filled the page in for the URL's state; the embed box gets this page's own
+// address, which only the browser knows for sure.
+showEmbed(document.getElementById("embed-html").value,
+          document.getElementById("embed-markdown").value);

@@ -1,11 +1,16 @@
 """The editor's page in a real browser: headless Chromium against a server of the test's own
 on a loopback port. The pictures are held against the renderer's bytes.
 
-    browser_tests.py SERVER RENDERER WORK_DIR
+    browser_tests.py SERVER RENDERER WORK_DIR AXE_SCRIPT
+
+AXE_SCRIPT is axe-core's axe.min.js, which the test command installs from npm into the build
+folder.
 
 One session with scripts serves most cases, one without scripts the form's, one at device
 scale 2 the second screenshot. Every wait ends on what it waits for, within a bound."""
 
+import base64
+import html
 import os
 import re
 import subprocess
@@ -27,7 +32,7 @@ from serverrun import Server, TestFailure, check, request  # noqa: E402
 SCREENSHOT_SIZE = (900, 900)  # CSS pixels: the whole page
 WAIT = 30  # seconds; generous for a loaded machine, and every wait ends early on success
 
-server_binary, renderer, work_dir = sys.argv[1:4]
+server_binary, renderer, work_dir, axe_script = sys.argv[1:5]
 os.makedirs(work_dir, exist_ok=True)
 
 
@@ -196,21 +201,36 @@ def text_rules(port, driver, _):
     check(box.get_attribute("value") == "AXYZB", f"a paste into AB: {box.get_attribute('value')!r}")
 
 
+def downloaded(driver, downloads, name, what):
+    target = os.path.join(downloads, name)
+    wait(driver, lambda d: os.path.exists(target) and not any(
+        n.endswith(".crdownload") for n in os.listdir(downloads)), what)
+    check(sorted(os.listdir(downloads)) == [name],
+          f"{what}: the downloads are {os.listdir(downloads)}, not {name}")
+    with open(target, "rb") as file:
+        data = file.read()
+    os.remove(target)
+    return data
+
+
 def save_bitmap(port, driver, downloads):
-    """出力 downloads the composed button as the renderer's (and the desktop's) BMP."""
-    open_page(driver, port, "?template=9&text=SAVE")
+    """出力 downloads the composed button as the renderer's (and the desktop's) BMP, under a
+    name from its state; Space on 出力 and PNG で保存 presses them as on a button."""
+    open_page(driver, port, "?template=9&text=SAVE%2F")
     for name in os.listdir(downloads):
         os.remove(os.path.join(downloads, name))
     # A template chosen after the last 更新 is not what 出力 writes.
     choose_template(driver, 0)
     driver.find_element(By.ID, "save").click()
-    target = os.path.join(downloads, "button.bmp")
-    wait(driver, lambda d: os.path.exists(target) and not any(
-        n.endswith(".crdownload") for n in os.listdir(downloads)), "the download of 出力")
-    with open(target, "rb") as file:
-        data = file.read()
-    check(data == rendered("--template", "9", "--text", "SAVE", format="bmp"),
+    check(downloaded(driver, downloads, "button-9-SAVE.bmp", "the download of 出力") ==
+          rendered("--template", "9", "--text", "SAVE/", format="bmp"),
           "出力's file is not the renderer's BMP")
+    driver.find_element(By.ID, "save").send_keys(Keys.SPACE)
+    check(downloaded(driver, downloads, "button-9-SAVE.bmp", "出力 by Space") ==
+          rendered("--template", "9", "--text", "SAVE/", format="bmp"), "出力 by Space")
+    driver.find_element(By.ID, "save-png").send_keys(Keys.SPACE)
+    check(downloaded(driver, downloads, "button-9-SAVE.png", "PNG で保存 by Space") ==
+          rendered("--template", "9", "--text", "SAVE/"), "PNG で保存 by Space")
 
 
 def embed_and_share(port, driver, _):
@@ -268,11 +288,11 @@ def hostile_text(port, driver, _):
             "return [document.images.length, document.querySelectorAll('b, i, script').length]")
         check(counts == [13, 1], f"{text!r} added elements: {counts}")
         value = driver.find_element(By.ID, "text").get_attribute("value")
-        if len(text) <= 5:
-            check(value == text, f"{text!r} is shown as {value!r}")
-        else:
-            message = driver.find_element(By.ID, "message").text
-            check(text[:20] in message, f"{text!r} is refused without saying so: {message!r}")
+        check(value == text, f"{text!r} is shown as {value!r}")
+        message = driver.find_element(By.ID, "text-message").text
+        if len(text) > 5:
+            check(message.startswith("文字は 5 文字までです"),
+                  f"{text!r} is refused without saying so: {message!r}")
     for path in ("/", "/editor.css", "/editor.js", "/?text=%3Cb%3E"):
         status, headers, _ = request(port, path)
         policy = headers.get("content-security-policy", "")
@@ -313,6 +333,15 @@ def keyboard(port, driver, _):
     radio.send_keys(Keys.ARROW_UP)
     check(driver.find_element(By.CSS_SELECTOR, "input[name=template]:checked")
           .get_attribute("value") == "10", "the up arrow does not choose template 10")
+    # Left and right move across the two columns the page shows (0-5 and 6-11).
+    for key, expected in ((Keys.ARROW_LEFT, "4"), (Keys.ARROW_LEFT, "10"),
+                          (Keys.ARROW_RIGHT, "4"), (Keys.ARROW_DOWN, "5"),
+                          (Keys.ARROW_RIGHT, "11")):
+        ActionChains(driver).send_keys(key).perform()
+        chosen = driver.switch_to.active_element
+        check(chosen.get_attribute("value") == expected and chosen.is_selected(),
+              f"{key!r} chose {chosen.get_attribute('value')}, not {expected}")
+    choose_template(driver, 10)
     box = driver.find_element(By.ID, "text")
     type_text(driver, "KEY")
     box.send_keys(Keys.ENTER)
@@ -320,6 +349,341 @@ def keyboard(port, driver, _):
                  "the preview after Enter")
     check(fetched(port, shown) == rendered("--template", "10", "--text", "KEY"),
           "the keyboard's button")
+
+
+def viewport(driver, width, height):
+    """The page in a window `width` x `height` CSS pixels wide, as a phone or a zoomed window
+    shows it."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+
+def full_viewport(driver):
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+REFLOW_SIZES = [(320, 640), (375, 667), (512, 800)]  # 512: 200 % zoom of a 1024-wide window
+MAIN_CONTROLS = ["preview", "text", "refresh", "save", "default-text", "print"]
+
+
+def reflow(port, driver, _):
+    """At 320 and 375 CSS px (and 200 % zoom) nothing leaves the window sideways: one
+    column; where two fit, the preview stands beside the templates."""
+    try:
+        for width, height in REFLOW_SIZES:
+            viewport(driver, width, height)
+            open_page(driver, port, "?template=8&text=WARP")
+            preview_shown(driver)
+            # The window's width without its scroll bar, against the page's.
+            sizes = driver.execute_script(
+                "const e = document.documentElement; return [innerWidth, e.clientWidth,"
+                " e.scrollWidth];")
+            check(sizes[0] == width and sizes[2] == sizes[1] and sizes[1] >= width - 20,
+                  f"at {width} px the page is {sizes[2]} px wide in {sizes[1]}")
+            outside = driver.execute_script(
+                "return arguments[0].filter(id => { const r = document.getElementById(id)"
+                ".getBoundingClientRect(); return r.width === 0 || r.left < 0"
+                " || r.right > document.documentElement.clientWidth; });", MAIN_CONTROLS)
+            check(not outside, f"at {width} px outside the window: {outside}")
+            driver.save_screenshot(os.path.join(work_dir, f"page-{width}x{height}.png"))
+        viewport(driver, 1280, 800)
+        open_page(driver, port)
+        beside = driver.execute_script(
+            "const t = document.querySelector('.templates').getBoundingClientRect();"
+            "const p = document.getElementById('preview').getBoundingClientRect();"
+            "return p.left > t.right && p.top < t.bottom;")
+        check(beside, "at 1280 px the preview is not beside the templates")
+    finally:
+        full_viewport(driver)
+
+
+# Texts that are syntax in HTML or in a CommonMark image: its alt or its destination.
+EMBED_TEXTS = ["a)b", "a(b", "[x]", "<b>", "a b", "a\\b", "&lt;", "*_`", "!#", "\"'", "日本", "](x)"]
+
+
+def unescape_markdown(text):
+    return re.sub(r"\\([!-/:-@\[-`{-~])", r"\1", text)
+
+
+def embedded(port, driver, text):
+    """The embed box's image URLs and alt texts, checked for their syntax."""
+    tag = driver.find_element(By.ID, "embed-html").get_attribute("value")
+    match = re.fullmatch(r'<img src="([^"<>]+)" width="69" height="23" alt="([^"<>]*)">', tag)
+    check(match, f"{text!r}: the tag {tag!r}")
+    src, alt = html.unescape(match.group(1)), html.unescape(match.group(2))
+    check(alt == text, f"{text!r}: the tag's alt is {alt!r}")
+    markdown = driver.find_element(By.ID, "embed-markdown").get_attribute("value")
+    # A CommonMark destination without <>: no space, control, unescaped parenthesis or
+    # backslash (which would escape what follows), and no entity (&name;).
+    match = re.fullmatch(r"!\[((?:[^\\\[\]]|\\.)*)\]\(([^\s()<>\\]+)\)", markdown)
+    check(match and not re.search(r"&[A-Za-z0-9#]+;", match.group(2)),
+          f"{text!r}: the Markdown {markdown!r}")
+    check(unescape_markdown(match.group(1)) == text and "&" not in match.group(1).replace("\\&", ""),
+          f"{text!r}: the Markdown's alt {match.group(1)!r}")
+    check(match.group(2) == src, f"{text!r}: the Markdown's URL {match.group(2)} is not {src}")
+    return src
+
+
+def embed_texts(port, driver, _):
+    """Every text that is HTML or Markdown syntax reaches both snippets as text, and their
+    URL gives its button, whether the page was loaded for it or composed it."""
+    for text in EMBED_TEXTS:
+        expected = rendered("--template", "3", "--text", text)
+        open_page(driver, port, "?template=3&text=" + urllib.parse.quote(text, safe=""))
+        loaded = embedded(port, driver, text)
+        check(fetched(port, loaded) == expected, f"{text!r}: the loaded page's image")
+        open_page(driver, port, "?template=3&text=GO")
+        type_text(driver, text)
+        driver.find_element(By.ID, "refresh").click()
+        wait(driver, lambda d: d.find_element(By.ID, "embed-html").get_attribute("value")
+             .endswith(f'alt="{html.escape(text).replace("&#x27;", "&#39;")}">'),
+             f"{text!r} in the embed box")
+        check(embedded(port, driver, text) == loaded,
+              f"{text!r}: composed and loaded give other URLs")
+
+
+def chosen_colours(port, driver, _):
+    """With a chosen bar colour the preview, the title and the embed box name it."""
+    open_page(driver, port, "?template=3&text=&bar=1&color=%23336699")
+    alt = driver.find_element(By.ID, "preview").get_attribute("alt")
+    check(alt == "出来上がり: 指定色 #336699", f"the preview's alt: {alt!r}")
+    tag = driver.find_element(By.ID, "embed-html").get_attribute("value")
+    check(tag.endswith('alt="指定色 #336699">'), f"the tag: {tag!r}")
+    check(driver.title == "指定色 #336699 - Corvane Button Editor", f"title {driver.title!r}")
+    # Chosen in place: the colour picker, then 更新.
+    open_page(driver, port, "?template=3&text=GO")
+    driver.find_element(By.ID, "ink").click()
+    driver.execute_script("document.getElementById('text-color').value = '#ffffff';")
+    driver.find_element(By.ID, "refresh").click()
+    wait(driver, lambda d: d.find_element(By.ID, "preview").get_attribute("alt") ==
+         "出来上がり: 明るい琥珀色、文字色 #FFFFFF「GO」", "the alt of a chosen text colour")
+    check(fetched(port, preview_shown(driver)) ==
+          rendered("--template", "3", "--text-color", "#FFFFFF", "--text", "GO"),
+          "the chosen text colour's preview")
+
+
+def page_state(driver):
+    """What the page shows: the controls, every message, the picture and its outputs."""
+    return driver.execute_script("""
+        const value = id => document.getElementById(id).value;
+        const on = id => document.getElementById(id).checked;
+        const attr = (id, name) => document.getElementById(id).getAttribute(name);
+        const checked = document.querySelector('input[name=template]:checked');
+        return {
+            template: checked ? checked.value : null, text: value('text'),
+            bar: on('bar'), color: value('color'), ink: on('ink'),
+            textColor: value('text-color'), scale: value('scale'),
+            transparent: on('transparent'),
+            messages: [...document.querySelectorAll('.field-message, #message')]
+                .map(e => e.id + ': ' + e.textContent),
+            invalid: [...document.querySelectorAll('[aria-invalid]')].map(e => e.id),
+            preview: attr('preview', 'src'), alt: attr('preview', 'alt'),
+            save: attr('save', 'href'), savePng: attr('save-png', 'href'),
+            html: value('embed-html'), markdown: value('embed-markdown'),
+            title: document.title,
+        };""")
+
+
+# URLs that the rules refuse in part or read in a way of their own.
+HOSTILE_URLS = ["?template=99&text=GO", "?template=3&text=%ZZ", "?template=3&text=A%09B",
+                "?template=3&text=A%00B", "?template=3&text=A%0D%0AB", "?template=3&text=%7F",
+                "?template=3&text=ABCDEF", "?template=3&text=GO&scale=1e1",
+                "?template=3&text=GO&scale=016", "?template=3&text=GO&bar=1&color=zz",
+                "?template=3&text=GO&bar=1&color=336699", "?template=-1&text=GO",
+                "?template=3&text=%C3", "?template=03&text=a+b", "?text=GO",
+                "?template=3&text=GO&text=NO", "?template=3&text=%F0%9F%98%80BCDE"]
+LOADED = {}  # URL: the state the page showed on load, for the page without scripts
+
+
+def one_reading(port, driver, _):
+    """A URL shows one state, whether it is loaded or reached with the back button."""
+    for query in HOSTILE_URLS:
+        open_page(driver, port, query)
+        loaded = page_state(driver)
+        LOADED[query] = loaded
+        if "%09" in query or "%00" in query or "%0D" in query or "%7F" in query:
+            check(loaded["preview"] is None and "制御文字" in " ".join(loaded["messages"]),
+                  f"{query}: a control character is drawn or not said: {loaded}")
+        open_page(driver, port, "?template=1&text=X")
+        driver.execute_script("history.pushState(null, '', arguments[0]);"
+                              "history.pushState(null, '', '?template=2&text=Y');", query)
+        driver.back()
+        try:
+            wait(driver, lambda d: page_state(d) == loaded, f"{query} after the back button")
+        except TestFailure:
+            raise TestFailure(f"{query}: loaded {loaded}\n  after back {page_state(driver)}")
+
+
+def bad_fields(port, driver, _):
+    """A bad field keeps what was typed, says why beside it and composes nothing; the good
+    fields stay. 倍率 takes whole numbers from 1 to 16 alone, and says so at once."""
+    open_page(driver, port, "?template=3&text=GO")
+    before = page_state(driver)
+    scale = driver.find_element(By.ID, "scale")
+    for typed, good in (("1e1", False), ("0", False), ("17", False), ("1.5", False),
+                        (" 2", False), ("", False), ("16", True), ("1", True)):
+        scale.send_keys(Keys.CONTROL, "a")
+        scale.send_keys(Keys.DELETE)
+        if typed:
+            scale.send_keys(typed)
+        message = driver.find_element(By.ID, "scale-message").text
+        check(bool(message) != good, f"倍率 {typed!r}: the message is {message!r}")
+        if not good:
+            check(message == "倍率は 1 から 16 の整数で入力してください。",
+                  f"倍率 {typed!r}: {message!r}")
+    scale.send_keys(Keys.CONTROL, "a")
+    scale.send_keys("1e1")
+    driver.find_element(By.ID, "refresh").click()
+    wait(driver, lambda d: d.find_element(By.ID, "scale-message").text ==
+         '倍率 "1e1" は 1 から 16 の整数ではありません。', "the server's word on 1e1")
+    now = page_state(driver)
+    check(now["template"] == "3" and now["text"] == "GO" and now["scale"] == "1e1"
+          and now["invalid"] == ["scale"], f"the fields after 1e1: {now}")
+    for key in ("preview", "alt", "save", "html", "markdown", "title"):
+        check(now[key] == before[key], f"1e1 changed the {key}: {now[key]!r}")
+    check(urllib.parse.urlsplit(driver.current_url).query == "template=3&text=GO",
+          f"1e1 changed the URL: {driver.current_url}")
+    scale.send_keys(Keys.CONTROL, "a")
+    scale.send_keys("16")
+    driver.find_element(By.ID, "refresh").click()
+    wait(driver, lambda d: 'width="1104"' in d.find_element(By.ID, "embed-html")
+         .get_attribute("value"), "the 16x tag")
+    check(page_state(driver)["invalid"] == [] and
+          not driver.find_element(By.ID, "scale-message").text, "16 still refused")
+
+    # Too long a text in the URL: template and text as given, nothing composed.
+    open_page(driver, port, "?template=3&text=ABCDEF&scale=2")
+    state = page_state(driver)
+    check(state["template"] == "3" and state["text"] == "ABCDEF" and state["scale"] == "2"
+          and state["preview"] is None and state["save"] is None and state["html"] == ""
+          and state["invalid"] == ["text"], f"a six-character URL: {state}")
+    check(driver.find_element(By.ID, "text-message").text ==
+          '文字は 5 文字までです ("ABCDEF" は 6 文字)。', "the text's message")
+    refused_template(port, driver)
+
+
+def refused_template(port, driver):
+    """A refused template, which no option can show, stays refused at 更新 (no other
+    template in its place) until an option is chosen."""
+    open_page(driver, port, "?template=99&text=GO")
+    type_text(driver, "NEW")
+    driver.find_element(By.ID, "refresh").click()
+    wait(driver, lambda d: "99" in d.find_element(By.ID, "template-message").text
+         and d.find_element(By.ID, "text").get_attribute("value") == "NEW"
+         and d.find_element(By.ID, "preview").get_attribute("src") is None,
+         "template 99 still refused after 更新")
+    choose_template(driver, 2)
+    driver.find_element(By.ID, "refresh").click()
+    shown = wait(driver, lambda d: "text=NEW" in (preview_src(d) or "") and preview_shown(d),
+                 "the preview once a template is chosen")
+    check(fetched(port, shown) == rendered("--template", "2", "--text", "NEW"),
+          "the chosen template's preview")
+    check(not driver.find_element(By.ID, "template-message").text, "the message stayed")
+
+
+def stopped_server(port, driver, _):
+    """A server that has gone: said in Japanese; the picture, URL and embed box stay."""
+    with Server(server_binary) as own:
+        open_page(driver, own.port, "?template=4&text=UP")
+        preview_shown(driver)
+        before = page_state(driver)
+        url = driver.current_url
+        check(own.stop() == 0, "the second server's exit")
+        type_text(driver, "DOWN")
+        driver.find_element(By.ID, "refresh").click()
+        wait(driver, lambda d: d.find_element(By.ID, "message").text ==
+             "サーバーに接続できません。出来上がりは前のままです。", "the message of 更新")
+        now = page_state(driver)
+        for key in ("preview", "alt", "save", "html", "markdown", "title"):
+            check(now[key] == before[key], f"a failed 更新 changed the {key}: {now[key]!r}")
+        check(driver.current_url == url, f"a failed 更新 changed the URL: {driver.current_url}")
+        check(driver.execute_script("return document.getElementById('preview').naturalWidth")
+              == 69, "the previous picture is gone")
+        driver.find_element(By.ID, "save").click()
+        wait(driver, lambda d: d.find_element(By.ID, "message").text ==
+             "サーバーに接続できません。保存できませんでした。", "the message of 出力")
+
+
+def dark_theme(port, driver, _):
+    """Under a dark desktop theme the face turns dark and every caption keeps 4.5:1; the
+    button's own pixels stay the same."""
+    open_page(driver, port, "?template=8&text=WARP")
+    preview_shown(driver)
+    light = driver.find_element(By.ID, "preview").screenshot_as_png
+    light_face = driver.execute_script("return getComputedStyle(document.body).backgroundColor")
+    dark_scheme(driver, True)
+    try:
+        dark_face = driver.execute_script(
+            "return getComputedStyle(document.body).backgroundColor")
+        check(dark_face != light_face, f"no dark face: {dark_face}")
+        check(driver.find_element(By.ID, "preview").screenshot_as_png == light,
+              "the dark theme changed the button's pixels")
+        labels_and_contrast(port, driver, None)
+    finally:
+        dark_scheme(driver, False)
+
+
+def dark_scheme(driver, on):
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": [
+        {"name": "prefers-color-scheme", "value": "dark" if on else "light"}]})
+
+
+def page_words(port, driver, _):
+    """The page's title names the button, it has a description, and its announcements are
+    Japanese, in a status region: done in the success colour, a fault in the error one."""
+    open_page(driver, port, "?template=3&text=GO")
+    check(driver.title == "明るい琥珀色「GO」 - Corvane Button Editor", f"title {driver.title!r}")
+    description = driver.execute_script(
+        "const m = document.querySelector('meta[name=description]'); return m && m.content;")
+    check(description and "ボタン" in description, f"the description: {description!r}")
+    check(driver.find_element(By.ID, "message").get_attribute("role") == "status",
+          "the announcements are no status")
+    allow_clipboard(driver, port)
+    driver.find_element(By.ID, "copy-markdown").click()
+    wait(driver, lambda d: d.find_element(By.ID, "message").text == "コピーしました。", "the copy")
+    done = driver.execute_script(
+        "return getComputedStyle(document.getElementById('message')).color")
+    open_page(driver, port, "?template=3&text=ABCDEF")
+    fault = driver.execute_script(
+        "return getComputedStyle(document.getElementById('message')).color")
+    check(done != fault and done == "rgb(23, 99, 26)" and fault == "rgb(160, 0, 0)",
+          f"success in {done}, a fault in {fault}")
+
+
+AXE_SIZES = [(1280, 800), (375, 667), (320, 640)]
+
+
+def axe(port, driver, _):
+    """axe-core finds no WCAG 2.1 A or AA violation at three widths, light and dark, with a
+    button composed and with a field to fix."""
+    with open(axe_script, encoding="utf-8") as file:
+        source = file.read()
+    found = []
+    try:
+        for width, height in AXE_SIZES:
+            viewport(driver, width, height)
+            for dark in (False, True):
+                dark_scheme(driver, dark)
+                for query in ("?template=8&text=WARP", "?template=3&text=ABCDEF"):
+                    open_page(driver, port, query)
+                    driver.execute_script(source)
+                    result = driver.execute_async_script(
+                        "axe.run(document, {runOnly: {type: 'tag', values: ['wcag2a', "
+                        "'wcag2aa', 'wcag21a', 'wcag21aa']}}).then(r => arguments[0]("
+                        "{violations: r.violations.map(v => v.id + ': ' + v.nodes.map("
+                        "n => n.target.join(' ')).join(', ')), passes: r.passes.length}),"
+                        " e => arguments[0]({error: '' + e}));")
+                    check("error" not in result, f"axe: {result}")
+                    check(result["passes"] > 10, f"axe checked too little: {result}")
+                    where = f"{width}x{height} {'dark' if dark else 'light'} {query}"
+                    found += [f"{where}: {v}" for v in result["violations"]]
+                    if query.endswith("WARP"):
+                        driver.save_screenshot(os.path.join(
+                            work_dir, f"axe-{width}x{height}-{'dark' if dark else 'light'}.png"))
+    finally:
+        dark_scheme(driver, False)
+        full_viewport(driver)
+    check(not found, "axe-core's violations:\n  " + "\n  ".join(found))
 
 
 def relative_luminance(rgb):
@@ -379,8 +743,16 @@ def labels_and_contrast(port, driver, _):
 
 
 def print_layout(port, driver, _):
-    """The print style sheet leaves the button alone, 51.75 x 17.25 pt at the top left."""
+    """The print style sheet leaves the button alone, 51.75 x 17.25 pt at the top left, and
+    no room for the browser's own header and footer (title, address, date, page number)."""
     open_page(driver, port)
+    printed = driver.execute_cdp_cmd("Page.printToPDF", {"displayHeaderFooter": True})
+    pdf = os.path.join(work_dir, "printed.pdf")
+    with open(pdf, "wb") as file:
+        file.write(base64.b64decode(printed["data"]))
+    text = subprocess.run(["pdftotext", pdf, "-"], check=True, capture_output=True,
+                          text=True, timeout=60).stdout
+    check(text.strip("\f\n") == "", f"printed beside the button: {text!r}")
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
     try:
         box = driver.execute_script(
@@ -424,6 +796,20 @@ def without_scripts(port, driver, _):
     check(fetched(port, preview_shown(driver)) ==
           rendered("--color", "#336699", "--text-color", "#FFFFFF", "--text", "C"),
           "the form's colours")
+    refused_template(port, driver)
+    # The box takes five UTF-16 units here (the script counts characters).
+    type_text(driver, "ABCDEFG")
+    check(driver.find_element(By.ID, "text").get_attribute("value") == "ABCDE",
+          "the form's text box takes more than five")
+    # Every URL shows what it shows with scripts (the embed box aside, whose URLs the script
+    # makes absolute).
+    check(len(LOADED) == len(HOSTILE_URLS), "the URLs were not loaded with scripts")
+    for query, loaded in LOADED.items():
+        open_page(driver, port, query)
+        state = page_state(driver)
+        for key in ("html", "markdown"):
+            del state[key], loaded[key]
+        check(state == loaded, f"{query} without scripts: {state}\n  with scripts: {loaded}")
 
 
 def screenshot(driver, port, path):
@@ -444,7 +830,9 @@ def main():
         groups = [
             ("scripts", dict(downloads=downloads, size=SCREENSHOT_SIZE),
              [compose_and_keep, default_text, text_rules, save_bitmap, embed_and_share,
-              hostile_text, keyboard, labels_and_contrast, print_layout]),
+              hostile_text, keyboard, labels_and_contrast, print_layout, reflow, embed_texts,
+              chosen_colours, one_reading, bad_fields, stopped_server, dark_theme, page_words,
+              axe]),
             ("no-scripts", dict(scripts=False), [without_scripts]),
         ]
         for name, options, cases in groups:
@@ -460,10 +848,11 @@ def main():
                         print(f"FAIL {case.__name__}\n{traceback.format_exc()}")
                 if name == "scripts":
                     screenshot(driver, port, os.path.join(work_dir, "page-1x.png"))
-                    # Nothing the page does breaks its own policy or fails to load (the
-                    # browser's own request for a favicon aside).
+                    # Nothing the page does breaks its own policy or fails to load, but for
+                    # the server that the stopped-server case stops.
                     errors = [entry["message"] for entry in driver.get_log("browser")
-                              if entry["level"] == "SEVERE" and "favicon.ico" not in entry["message"]]
+                              if entry["level"] == "SEVERE"
+                              and "ERR_CONNECTION_REFUSED" not in entry["message"]]
                     if errors:
                         failures.append("console")
                         print("FAIL console:", *errors, sep="\n  ")

@@ -123,7 +123,7 @@ def check_routes(server_binary, renderer):
         check((status, body) == (200, b"ok\n"), f"/healthz: {status} {body!r}")
         status, headers, body = request(server.port, "/")
         check(status == 200 and headers["content-type"].startswith("text/html") and
-              b"/button.png" in body, f"/: {status} {headers}")
+              b'src="button.png?' in body, f"/: {status} {headers}")
         status, headers, body = request(server.port, "/metrics")
         text = body.decode()
         check('corvane_http_requests_total{route="/button.png",status="200"}' in text and

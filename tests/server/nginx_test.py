@@ -125,8 +125,169 @@ def run(nginx, server_binary, example, work):
             server.__exit__()
 
 
+def start_nginx(nginx, work, config, port):
+    with open(f"{work}/nginx.conf", "w") as file:
+        file.write(config)
+    proxy = subprocess.Popen([nginx, "-p", work, "-c", f"{work}/nginx.conf", "-e", "stderr"],
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=open(f"{work}/nginx.stderr", "w"))
+    wait_for_port(port, proxy)
+    return proxy
+
+
+def stop_nginx(proxy):
+    proxy.send_signal(signal.SIGQUIT)
+    try:
+        proxy.wait(10)
+    except subprocess.TimeoutExpired:
+        proxy.kill()
+        proxy.wait()
+
+
+# ---- the page under a path prefix ----------------------------------------------------------
+#     nginx_test.py prefix NGINX SERVER RENDERER WORK_DIR
+# puts one instance behind nginx under /buttons/ and drives the editor's page there in
+# headless Chromium, with and without scripts (Debian's python3-selenium).
+
+PREFIX = "/buttons/"
+# A prefix of characters that are syntax in Markdown and HTML, for the embed box's URLs.
+ODD_PREFIX = "/p(1)&amp;'/"
+
+
+def prefix_config(work, nginx_port, server_port):
+    """A private nginx that passes PREFIX on to the server's root, as a site would."""
+    temp = "\n".join(f"    {name}_temp_path {work}/temp/{name};"
+                     for name in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+    return f"""daemon off;
+master_process off;
+pid {work}/nginx.pid;
+error_log {work}/error.log warn;
+events {{ worker_connections 512; }}
+http {{
+    access_log {work}/access.log;
+{temp}
+    server {{
+        listen 127.0.0.1:{nginx_port};
+        location {PREFIX} {{ proxy_pass http://127.0.0.1:{server_port}/; }}
+        location "{ODD_PREFIX}" {{ proxy_pass http://127.0.0.1:{server_port}/; }}
+    }}
+}}
+"""
+
+
+def run_prefix(nginx, server_binary, renderer, work):
+    """The page under a path prefix: every file it loads, 更新 and the embed box's URL stay
+    under the prefix, with scripts and as a plain form."""
+    from browserrun import start_browser
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+
+    work = os.path.abspath(work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(f"{work}/temp")
+    nginx_port = free_port()
+
+    def button(*arguments):
+        return subprocess.run([renderer, *arguments, "--format", "png", "--output", "-"],
+                              check=True, capture_output=True, timeout=60,
+                              env={**os.environ, "QT_QPA_PLATFORM": ""}).stdout
+
+    def fetched(url):
+        check(url.startswith(f"http://127.0.0.1:{nginx_port}{PREFIX}"),
+              f"{url} is not under the prefix")
+        status, _, body = request(nginx_port, url.split(f":{nginx_port}", 1)[1])
+        check(status == 200, f"{url}: status {status}")
+        return body
+
+    def wait(driver, condition, what):
+        try:
+            return WebDriverWait(driver, 30, poll_frequency=0.05).until(condition)
+        except Exception as error:
+            raise TestFailure(f"waited for {what}: {error!r}") from None
+
+    def everything_loaded(driver):
+        """Every picture on the page has loaded, and the style sheet applies."""
+        wait(driver, lambda d: d.execute_script("return document.readyState") == "complete",
+             "the page")
+        broken = wait(driver, lambda d: d.execute_script(
+            "const images = [...document.images].filter(i => i.getAttribute('src'));"
+            "if (!images.every(i => i.complete)) return null;"
+            "return {broken: images.filter(i => i.naturalWidth === 0).map(i => i.src)};"),
+            "the pictures")["broken"]
+        check(broken == [], f"pictures that did not load: {broken}")
+        check(driver.execute_script(
+            "return getComputedStyle(document.getElementById('preview')).width") == "207px",
+            "the style sheet does not apply")
+
+    with Server(server_binary) as server:
+        proxy = start_nginx(nginx, work, prefix_config(work, nginx_port, server.port),
+                            nginx_port)
+        try:
+            page = f"http://127.0.0.1:{nginx_port}{PREFIX}"
+            for scripts in (True, False):
+                driver = start_browser(work, "scripts" if scripts else "no-scripts",
+                                       scripts=scripts)
+                try:
+                    driver.get(page + "?template=8&text=WARP")
+                    everything_loaded(driver)
+                    driver.find_element(
+                        By.CSS_SELECTOR, "input[name=template][value='3'] + img").click()
+                    box = driver.find_element(By.ID, "text")
+                    box.clear()
+                    box.send_keys("GO")
+                    driver.find_element(By.ID, "refresh").click()
+                    wait(driver, lambda d: "template=3" in d.current_url, "the URL after 更新")
+                    check(driver.current_url.startswith(page + "?"),
+                          f"更新 left the prefix: {driver.current_url}")
+                    everything_loaded(driver)
+                    preview = driver.find_element(By.ID, "preview").get_attribute("src")
+                    check(fetched(preview) == button("--template", "3", "--text", "GO"),
+                          f"the preview under the prefix: {preview}")
+                    save = driver.find_element(By.ID, "save").get_attribute("href")
+                    check(save.startswith(page + "button.bmp?"), f"出力's link: {save}")
+                    if scripts:
+                        tag = driver.find_element(By.ID, "embed-html").get_attribute("value")
+                        url = re.search(r'src="([^"]+)"', tag).group(1).replace("&amp;", "&")
+                        check(url.startswith(page + "button.png?"),
+                              f"the embed box's URL is not the page's absolute one: {url}")
+                        check(fetched(url) == button("--template", "3", "--text", "GO"),
+                              "the embed box's image")
+                        errors = [e["message"] for e in driver.get_log("browser")
+                                  if e["level"] == "SEVERE"]
+                        check(not errors, f"the console under the prefix: {errors}")
+                    print(f"ok   prefix, {'with' if scripts else 'without'} scripts")
+                    if scripts:
+                        odd_prefix(driver, nginx_port, fetched, button)
+                finally:
+                    driver.quit()
+        finally:
+            stop_nginx(proxy)
+
+
+def odd_prefix(driver, nginx_port, fetched, button):
+    """Under a prefix of Markdown and HTML syntax the embed box's URLs still hold together."""
+    from selenium.webdriver.common.by import By
+    import html
+    driver.get(f"http://127.0.0.1:{nginx_port}{ODD_PREFIX}?template=5&text=ODD")
+    tag = driver.find_element(By.ID, "embed-html").get_attribute("value")
+    match = re.fullmatch(r'<img src="([^"<>]+)" width="69" height="23" alt="ODD">', tag)
+    check(match, f"the tag under {ODD_PREFIX}: {tag!r}")
+    url = html.unescape(match.group(1))
+    markdown = driver.find_element(By.ID, "embed-markdown").get_attribute("value")
+    match = re.fullmatch(r"!\[ODD\]\(([^\s()<>\\&]+(?:&text=ODD)?)\)", markdown)
+    check(match and match.group(1) == url, f"the Markdown under {ODD_PREFIX}: {markdown!r}")
+    status, _, body = request(nginx_port, url.split(f":{nginx_port}", 1)[1])
+    check(status == 200 and body == button("--template", "5", "--text", "ODD"),
+          f"{url}: status {status}")
+    print("ok   prefix of Markdown and HTML syntax")
+
+
 if __name__ == "__main__":
     try:
+        if sys.argv[1] == "prefix":
+            run_prefix(*sys.argv[2:6])
+            print("nginx prefix: passed")
+            sys.exit(0)
         run(*sys.argv[1:5])
     except TestFailure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)

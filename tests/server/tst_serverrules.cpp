@@ -7,7 +7,11 @@
 #include "requestwords.h"
 #include "service.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <zlib.h>
 
 using namespace corvane;
 using namespace corvane::server;
@@ -26,6 +30,14 @@ private slots:
     void matchesTags();
     void fillsThePageForTheState_data();
     void fillsThePageForTheState();
+    void escapesWhatTheUserGave_data();
+    void escapesWhatTheUserGave();
+    void namesTheChosenColours_data();
+    void namesTheChosenColours();
+    void readsAcceptEncoding_data();
+    void readsAcceptEncoding();
+    void servesThePageFiles_data();
+    void servesThePageFiles();
 };
 
 void TestServerRules::splitsQueries_data()
@@ -107,6 +119,26 @@ void TestServerRules::refusesInTheRenderersWords_data()
     QTest::newRow("six characters")
         << QByteArray("template=1&text=%F0%9F%98%80BCDEF") << png
         << QStringLiteral("text \"\U0001F600BCDEF\" has 6 characters; a button takes at most 5");
+    QTest::newRow("tab") << QByteArray("template=1&text=A%09B") << png
+                         << QStringLiteral("text \"A\\tB\" holds a control character (U+0009); "
+                                           "a button takes none");
+    QTest::newRow("NUL") << QByteArray("template=1&text=%00") << png
+                         << QStringLiteral("text \"\\x00\" holds a control character (U+0000); "
+                                           "a button takes none");
+    QTest::newRow("CR LF") << QByteArray("template=1&text=A%0D%0A") << png
+                           << QStringLiteral("text \"A\\r\\n\" holds a control character "
+                                             "(U+000D); a button takes none");
+    QTest::newRow("DEL") << QByteArray("template=1&text=%7F") << png
+                         << QStringLiteral("text \"\\x7F\" holds a control character (U+007F); "
+                                           "a button takes none");
+    QTest::newRow("C1 next line") << QByteArray("template=1&text=A%C2%85") << png
+                                  << QStringLiteral("text \"A\\u0085\" holds a control "
+                                                    "character (U+0085); a button takes none");
+    QTest::newRow("joiner is no control")
+        << QByteArray("template=1&text=A%E2%80%8DB") << png << QString();
+    QTest::newRow("six characters with a tab: the length first")
+        << QByteArray("template=1&text=ABCDE%09") << png
+        << QStringLiteral("text \"ABCDE\\t\" has 6 characters; a button takes at most 5");
     QTest::newRow("five with a surrogate pair")
         << QByteArray("template=1&text=%F0%9F%98%80BCDE") << png << QString();
     QTest::newRow("template") << QByteArray("template=%2B1") << png
@@ -205,50 +237,357 @@ void TestServerRules::fillsThePageForTheState_data()
 {
     QTest::addColumn<QByteArray>("query");
     QTest::addColumn<QByteArray>("filled");
-    // checked-3 | text | preview-src | bmp-href | bar-checked | message
+    // checked-3 | checked-11 | text | preview-src | bmp-href | bar-checked | scale |
+    // the fields' messages | composed
     QTest::newRow("no query: the defaults")
         << QByteArray()
-        << QByteArray("|ABCDE|/button.png?template=11&amp;text=ABCDE|"
-                      "/button.bmp?template=11&amp;text=ABCDE&amp;download="
-                      "button.bmp||");
-    QTest::newRow("markup shown as text")
-        << QByteArray("template=3&text=%22%3E%3Cb%3E")
-        << QByteArray(" checked|&quot;&gt;&lt;b&gt;|/button.png?template=3&amp;text=%22%3E%3Cb%3E|"
-                      "/button.bmp?template=3&amp;text=%22%3E%3Cb%3E&amp;download=button.bmp||");
-    QTest::newRow("quote and ampersand")
-        << QByteArray("template=3&text=%27%26")
-        << QByteArray(" checked|&#39;&amp;|/button.png?template=3&amp;text=%27%26|"
-                      "/button.bmp?template=3&amp;text=%27%26&amp;download=button.bmp||");
-    QTest::newRow("デフォルト") << QByteArray("template=3&text=GO&action=default")
-                                << QByteArray(
-                                       " checked|ABCDE|/button.png?template=3&amp;text=ABCDE|"
-                                       "/button.bmp?template=3&amp;text=ABCDE&amp;"
-                                       "download=button.bmp||");
+        << QByteArray("| checked|ABCDE| src=\"button.png?template=11&amp;text=ABCDE\"|"
+                      " href=\"button.bmp?template=11&amp;text=ABCDE&amp;download="
+                      "button-11-ABCDE.bmp\" download=\"button-11-ABCDE.bmp\"||1||true");
+    QTest::newRow("a template alone has no text")
+        << QByteArray("template=3")
+        << QByteArray(" checked||| src=\"button.png?template=3\"|"
+                      " href=\"button.bmp?template=3&amp;download=button-3.bmp\""
+                      " download=\"button-3.bmp\"||1||true");
+    QTest::newRow("デフォルト")
+        << QByteArray("template=3&text=GO&action=default")
+        << QByteArray(" checked||ABCDE| src=\"button.png?template=3&amp;text=ABCDE\"|"
+                      " href=\"button.bmp?template=3&amp;text=ABCDE&amp;download="
+                      "button-3-ABCDE.bmp\" download=\"button-3-ABCDE.bmp\"||1||true");
     QTest::newRow("a form's colour without bar=1 is not chosen")
         << QByteArray("template=3&text=GO&color=%23336699")
-        << QByteArray(" checked|GO|/button.png?template=3&amp;text=GO|"
-                      "/button.bmp?template=3&amp;text=GO&amp;download=button.bmp||");
+        << QByteArray(" checked||GO| src=\"button.png?template=3&amp;text=GO\"|"
+                      " href=\"button.bmp?template=3&amp;text=GO&amp;download=button-3-GO.bmp\""
+                      " download=\"button-3-GO.bmp\"||1||true");
     QTest::newRow("bar colour and scale")
         << QByteArray("template=3&text=GO&bar=1&color=%23336699&scale=4")
-        << QByteArray(" checked|GO|/button.png?color=336699&amp;text=GO|"
-                      "/button.bmp?color=336699&amp;text=GO&amp;scale=4&amp;download=button.bmp"
-                      "| checked|");
-    QTest::newRow("refused: the defaults and why")
-        << QByteArray("template=3&text=%3Cscript%3E")
-        << QByteArray("|ABCDE|/button.png?template=11&amp;text=ABCDE|"
-                      "/button.bmp?template=11&amp;text=ABCDE&amp;download=button.bmp||"
-                      "text &quot;&lt;script&gt;&quot; has 8 characters; a button takes at "
-                      "most 5");
+        << QByteArray(" checked||GO| src=\"button.png?color=336699&amp;text=GO\"|"
+                      " href=\"button.bmp?color=336699&amp;text=GO&amp;scale=4&amp;download="
+                      "button-336699-GO.bmp\" download=\"button-336699-GO.bmp\"| checked|4||true");
+    QTest::newRow("scale 16 on both sides of the limit")
+        << QByteArray("template=3&text=GO&scale=16")
+        << QByteArray(" checked||GO| src=\"button.png?template=3&amp;text=GO\"|"
+                      " href=\"button.bmp?template=3&amp;text=GO&amp;scale=16&amp;download="
+                      "button-3-GO.bmp\" download=\"button-3-GO.bmp\"||16||true");
+    // One bad field: the others kept, it shown as given and why, nothing composed.
+    QTest::newRow("six characters")
+        << QByteArray("template=3&text=ABCDEF")
+        << QByteArray(" checked||ABCDEF|| aria-disabled=\"true\"||1|文字は 5 文字までです "
+                      "(&quot;ABCDEF&quot; は 6 "
+                      "文字)。|false");
+    QTest::newRow("no such template")
+        << QByteArray("template=99&text=GO")
+        << QByteArray("||GO|| aria-disabled=\"true\"||1|背景の番号 &quot;99&quot; は 0 から 11 "
+                      "の数ではありません。|false");
+    QTest::newRow("broken escape") << QByteArray("template=3&text=%ZZ")
+                                   << QByteArray(" checked||%ZZ|| aria-disabled=\"true\"||1|文字 "
+                                                 "&quot;%ZZ&quot; には、16 進数 2 桁の続かない "
+                                                 "&#39;%&#39; があります。|false");
+    QTest::newRow("tab") << QByteArray("template=3&text=A%09B")
+                         << QByteArray(" checked||A\tB|| aria-disabled=\"true\"||1|文字 "
+                                       "&quot;A\\tB&quot; には制御文字 (タブ、改行など) "
+                                       "があります。使えません。|false");
+    QTest::newRow("not UTF-8") << QByteArray("template=3&text=%C3")
+                               << QByteArray(
+                                      " checked||\xEF\xBF\xBD|| aria-disabled=\"true\"||1|文字が "
+                                      "UTF-8 で書かれていません。|false");
+    QTest::newRow("scale 1e1") << QByteArray("template=3&text=GO&scale=1e1")
+                               << QByteArray(" checked||GO|| aria-disabled=\"true\"||1e1|倍率 "
+                                             "&quot;1e1&quot; は 1 から 16 の整数ではありません。"
+                                             "|false");
+    QTest::newRow("scale 17") << QByteArray("template=3&text=GO&scale=17")
+                              << QByteArray(" checked||GO|| aria-disabled=\"true\"||17|倍率 "
+                                            "&quot;17&quot; は 1 から 16 の整数ではありません。"
+                                            "|false");
+    QTest::newRow("scale 0") << QByteArray("template=3&text=GO&scale=0")
+                             << QByteArray(" checked||GO|| aria-disabled=\"true\"||0|倍率 "
+                                           "&quot;0&quot; は 1 から 16 の整数ではありません。"
+                                           "|false");
+    QTest::newRow("bad bar colour")
+        << QByteArray("template=3&text=GO&bar=1&color=zzz")
+        << QByteArray(" checked||GO|| aria-disabled=\"true\"| checked|1|バーの色 &quot;zzz&quot; "
+                      "は #RRGGBB の形の色では"
+                      "ありません。|false");
+    QTest::newRow("a bad colour not chosen is no fault")
+        << QByteArray("template=3&text=GO&color=zzz")
+        << QByteArray(" checked||GO| src=\"button.png?template=3&amp;text=GO\"|"
+                      " href=\"button.bmp?template=3&amp;text=GO&amp;download=button-3-GO.bmp\""
+                      " download=\"button-3-GO.bmp\"||1||true");
+    QTest::newRow("transparent 2")
+        << QByteArray("template=3&text=GO&transparent=2")
+        << QByteArray(" checked||GO|| aria-disabled=\"true\"||1|角を透明にするの値 &quot;2&quot; "
+                      "は 1 ではありません。"
+                      "|false");
+    QTest::newRow("two bad fields, two messages")
+        << QByteArray("template=x&text=ABCDEF")
+        << QByteArray("||ABCDEF|| aria-disabled=\"true\"||1|背景の番号 &quot;x&quot; は 0 から 11 "
+                      "の数ではありません。"
+                      "文字は 5 文字までです (&quot;ABCDEF&quot; は 6 文字)。|false");
 }
 
 void TestServerRules::fillsThePageForTheState()
 {
     QFETCH(QByteArray, query);
     QFETCH(QByteArray, filled);
-    const QByteArray page =
-        "{{checked-3}}|{{text}}|{{preview-src}}|{{bmp-href}}|{{bar-checked}}|{{message}}";
+    const QByteArray page = "{{checked-3}}|{{checked-11}}|{{text}}|{{preview-src}}|{{bmp-href}}|"
+                            "{{bar-checked}}|{{scale}}|{{template-message}}{{text-message}}"
+                            "{{color-message}}{{text-color-message}}{{scale-message}}"
+                            "{{transparent-message}}|{{composed}}";
     QCOMPARE(corvane::server::editorPage(page, query), filled);
 }
 
-QTEST_GUILESS_MAIN(TestServerRules)
+// Every slot that holds what a user gave, alone on the page: each row fails when its slot's
+// escape (HTML, percent-encoding, Markdown, or the snippet's own) is left out.
+void TestServerRules::escapesWhatTheUserGave_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QByteArray>("filled");
+
+    QTest::newRow("text box") << QByteArray("template=3&text=%22%3E%3Cb%3E")
+                              << QByteArray("{{text}}") << QByteArray("&quot;&gt;&lt;b&gt;");
+    QTest::newRow("text box, quote and ampersand")
+        << QByteArray("template=3&text=%27%26") << QByteArray("{{text}}")
+        << QByteArray("&#39;&amp;");
+    QTest::newRow("preview alt") << QByteArray("template=3&text=%3Ci%3E")
+                                 << QByteArray("{{preview-alt}}")
+                                 << QByteArray("出来上がり: 明るい琥珀色「&lt;i&gt;」");
+    QTest::newRow("title") << QByteArray("template=3&text=%3C%2Ft") << QByteArray("{{title}}")
+                           << QByteArray("明るい琥珀色「&lt;/t」 - Corvane Button Editor");
+    QTest::newRow("preview src") << QByteArray("template=3&text=%22%26%3C%23")
+                                 << QByteArray("{{preview-src}}")
+                                 << QByteArray(
+                                        " src=\"button.png?template=3&amp;text=%22%26%3C%23\"");
+    QTest::newRow("BMP link") << QByteArray("template=3&text=a%26b%3D")
+                              << QByteArray("{{bmp-href}}")
+                              << QByteArray(
+                                     " href=\"button.bmp?template=3&amp;text=a%26b%3D&amp;"
+                                     "download=button-3-ab.bmp\" download=\"button-3-ab.bmp\"");
+    QTest::newRow("PNG link, a name made safe")
+        << QByteArray("template=3&text=%2F%22.x&transparent=1") << QByteArray("{{png-href}}")
+        << QByteArray(" href=\"button.png?template=3&amp;text=%2F%22.x&amp;transparent=1&amp;"
+                      "download=button-3-x.png\" download=\"button-3-x.png\"");
+    QTest::newRow("page query") << QByteArray("template=3&text=%26%3D%23")
+                                << QByteArray("{{page-query}}")
+                                << QByteArray("template=3&amp;text=%26%3D%23");
+    // The HTML snippet is HTML inside HTML: its alt is escaped, then the whole again.
+    QTest::newRow("HTML snippet's alt")
+        << QByteArray("template=3&text=%22%3E%3Cb%3E") << QByteArray("{{embed-html}}")
+        << QByteArray("&lt;img src=&quot;button.png?template=3&amp;amp;text=%22%3E%3Cb%3E&quot; "
+                      "width=&quot;69&quot; height=&quot;23&quot; alt=&quot;&amp;quot;&amp;gt;"
+                      "&amp;lt;b&amp;gt;&quot;&gt;");
+    QTest::newRow("HTML snippet's alt, apostrophe")
+        << QByteArray("template=3&text=%27") << QByteArray("{{embed-html}}")
+        << QByteArray("&lt;img src=&quot;button.png?template=3&amp;amp;text=%27&quot; "
+                      "width=&quot;69&quot; height=&quot;23&quot; alt=&quot;&amp;#39;&quot;&gt;");
+    QTest::newRow("Markdown, a parenthesis")
+        << QByteArray("template=3&text=a)b") << QByteArray("{{embed-markdown}}")
+        << QByteArray("![a\\)b](button.png?template=3&amp;text=a%29b)");
+    QTest::newRow("Markdown, brackets and an opening parenthesis")
+        << QByteArray("template=3&text=%5Bx%5D(") << QByteArray("{{embed-markdown}}")
+        << QByteArray("![\\[x\\]\\(](button.png?template=3&amp;text=%5Bx%5D%28)");
+    QTest::newRow("Markdown, an entity and marks")
+        << QByteArray("template=3&text=%26lt%3B") << QByteArray("{{embed-markdown}}")
+        << QByteArray("![\\&amp;lt;](button.png?template=3&amp;text=%26lt%3B)");
+    QTest::newRow("Markdown, emphasis, backslash, space")
+        << QByteArray("template=3&text=*_%5C+%60") << QByteArray("{{embed-markdown}}")
+        << QByteArray("![\\*\\_\\\\ \\`](button.png?template=3&amp;text=%2A_%5C%20%60)");
+    QTest::newRow("Markdown, markup")
+        << QByteArray("template=3&text=%3Cb%3E!") << QByteArray("{{embed-markdown}}")
+        << QByteArray("![\\&lt;b\\&gt;\\!](button.png?template=3&amp;"
+                      "text=%3Cb%3E%21)");
+    QTest::newRow("a field's message")
+        << QByteArray("template=3&text=%3Cb%3E%26xx") << QByteArray("{{text-message}}")
+        << QByteArray("文字は 5 文字までです (&quot;&lt;b&gt;&amp;xx&quot; は 6 文字)。");
+    QTest::newRow("the template's message")
+        << QByteArray("template=%22%3E%3Cb%3E") << QByteArray("{{template-message}}")
+        << QByteArray(
+               "背景の番号 &quot;\\&quot;&gt;&lt;b&gt;&quot; は 0 から 11 の数ではありません。");
+    QTest::newRow("a refused template kept in the form")
+        << QByteArray("template=%22%3E%3Cb%3E&text=GO") << QByteArray("{{template-given}}")
+        << QByteArray("<input id=\"template-given\" type=\"hidden\" name=\"template\" "
+                      "value=\"&quot;&gt;&lt;b&gt;\">");
+    QTest::newRow("a good template is not kept twice")
+        << QByteArray("template=3&text=GO") << QByteArray("{{template-given}}") << QByteArray();
+    QTest::newRow("scale as given") << QByteArray("template=3&scale=%22%3E%3Cb%3E")
+                                    << QByteArray("{{scale}}") << QByteArray("&quot;&gt;&lt;b&gt;");
+}
+
+void TestServerRules::escapesWhatTheUserGave()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, filled);
+    QCOMPARE(corvane::server::editorPage(page, query), filled);
+}
+
+void TestServerRules::namesTheChosenColours_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QByteArray>("filled"); // preview-alt | title | embed-html's alt
+    QTest::newRow("the template's colour")
+        << QByteArray("template=3&text=GO")
+        << QByteArray("出来上がり: 明るい琥珀色「GO」|明るい琥珀色「GO」 - Corvane Button "
+                      "Editor|alt=&quot;GO&quot;");
+    QTest::newRow("a bar colour")
+        << QByteArray("template=3&text=GO&bar=1&color=%23336699")
+        << QByteArray("出来上がり: 指定色 #336699「GO」|指定色 #336699「GO」 - Corvane Button "
+                      "Editor|alt=&quot;GO&quot;");
+    QTest::newRow("a bar colour without text")
+        << QByteArray("template=3&text=&bar=1&color=%23336699")
+        << QByteArray("出来上がり: 指定色 #336699|指定色 #336699 - Corvane Button Editor|"
+                      "alt=&quot;指定色 #336699&quot;");
+    QTest::newRow("both colours")
+        << QByteArray("template=3&text=GO&bar=1&color=%23336699&ink=1&text-color=%23ffffff")
+        << QByteArray("出来上がり: 指定色 #336699、文字色 #FFFFFF「GO」|指定色 #336699、文字色 "
+                      "#FFFFFF「GO」 - Corvane Button Editor|alt=&quot;GO&quot;");
+    QTest::newRow("a text colour only")
+        << QByteArray("template=0&text=&ink=1&text-color=%23FFFFFF")
+        << QByteArray("出来上がり: くすんだ紫、文字色 #FFFFFF|くすんだ紫、文字色 #FFFFFF - "
+                      "Corvane Button Editor|alt=&quot;くすんだ紫&quot;");
+}
+
+void TestServerRules::namesTheChosenColours()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(QByteArray, filled);
+    QByteArray page =
+        corvane::server::editorPage("{{preview-alt}}|{{title}}|{{embed-html}}", query);
+    // Of the snippet, its alt alone.
+    const qsizetype alt = page.indexOf("alt=");
+    QVERIFY(alt > 0);
+    page = page.first(page.lastIndexOf('|') + 1) + page.sliced(alt).chopped(4);
+    QCOMPARE(page, filled);
+}
+
+void TestServerRules::readsAcceptEncoding_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("gzip");
+    QTest::newRow("none") << QByteArray() << false;
+    QTest::newRow("browser") << QByteArray("gzip, deflate, br, zstd") << true;
+    QTest::newRow("identity") << QByteArray("identity") << false;
+    QTest::newRow("case and spaces") << QByteArray("  GZip ;q=0.5") << true;
+    QTest::newRow("refused") << QByteArray("gzip;q=0, deflate") << false;
+    QTest::newRow("refused with decimals") << QByteArray("gzip; q=0.000") << false;
+    QTest::newRow("least quality") << QByteArray("gzip;q=0.001") << true;
+    QTest::newRow("any") << QByteArray("*") << true;
+    QTest::newRow("any refused") << QByteArray("*;q=0") << false;
+    QTest::newRow("a longer name") << QByteArray("gzipx") << false;
+    QTest::newRow("x-gzip") << QByteArray("x-gzip") << true;
+}
+
+void TestServerRules::readsAcceptEncoding()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(bool, gzip);
+    QCOMPARE(acceptsGzip(header), gzip);
+}
+
+namespace {
+
+QByteArray gunzipped(const QByteArray &data)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)
+        return {};
+    QByteArray out(1 << 20, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = inflate(&stream, Z_FINISH);
+    out.truncate(qsizetype(stream.total_out));
+    const bool whole = result == Z_STREAM_END && stream.avail_in == 0;
+    inflateEnd(&stream);
+    return whole ? out : QByteArray("(not a whole gzip stream)");
+}
+
+QByteArray headerValue(const Reply &reply, const QByteArray &name)
+{
+    for (const auto &[key, value] : reply.headers) {
+        if (key == name)
+            return value;
+    }
+    return {};
+}
+
+QByteArray resource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestServerRules::servesThePageFiles_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QString>("source"); // the bytes the route serves
+    QTest::newRow("style sheet") << int(Route::Stylesheet) << QByteArray("text/css; charset=utf-8")
+                                 << QStringLiteral(":/corvane-server/editor.css");
+    QTest::newRow("script") << int(Route::Script) << QByteArray("text/javascript; charset=utf-8")
+                            << QStringLiteral(":/corvane-server/editor.js");
+    QTest::newRow("favicon: the program icon")
+        << int(Route::Favicon) << QByteArray("image/x-icon") << QStringLiteral(CORVANE_ICON_ICO);
+    QTest::newRow("page") << int(Route::Index) << QByteArray("text/html; charset=utf-8")
+                          << QString();
+}
+
+void TestServerRules::servesThePageFiles()
+{
+    QFETCH(int, route);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QString, source);
+    Service service(1 << 20);
+    Request request;
+    request.route = Route(route);
+    request.query = "template=3&text=GO";
+    const QByteArray expected =
+        source.isEmpty()
+            ? editorPage(resource(QStringLiteral(":/corvane-server/index.html")), request.query)
+            : resource(source);
+    QVERIFY(expected.size() > 1000);
+
+    const Reply plain = service.answer(request);
+    QCOMPARE(plain.status, 200);
+    QCOMPARE(plain.contentType, contentType);
+    QCOMPARE(plain.body, expected);
+    const QByteArray tag = headerValue(plain, "ETag");
+    QVERIFY2(QRegularExpression(QStringLiteral("^\"[0-9a-f]{32}\"$"))
+                 .match(QString::fromLatin1(tag))
+                 .hasMatch(),
+             tag.constData());
+    QCOMPARE(headerValue(plain, "Cache-Control"), QByteArray("no-cache"));
+    QCOMPARE(headerValue(plain, "Vary"), QByteArray("Accept-Encoding"));
+    QCOMPARE(headerValue(plain, "Content-Encoding"), QByteArray());
+
+    // The same tag again: 304 without a body.
+    request.ifNoneMatch = tag;
+    const Reply unchanged = service.answer(request);
+    QCOMPARE(unchanged.status, 304);
+    QVERIFY(unchanged.body.isEmpty());
+    QCOMPARE(headerValue(unchanged, "ETag"), tag);
+    request.ifNoneMatch = "\"0123\"";
+    QCOMPARE(service.answer(request).status, 200);
+
+    // Compressed for a client that takes it, under a tag of its own.
+    request.ifNoneMatch = {};
+    request.acceptEncoding = "gzip, deflate";
+    const Reply compressed = service.answer(request);
+    QCOMPARE(compressed.status, 200);
+    QCOMPARE(headerValue(compressed, "Content-Encoding"), QByteArray("gzip"));
+    QVERIFY(compressed.body.size() < expected.size());
+    QCOMPARE(gunzipped(compressed.body), expected);
+    const QByteArray compressedTag = headerValue(compressed, "ETag");
+    QVERIFY(compressedTag != tag && !compressedTag.isEmpty());
+    request.ifNoneMatch = compressedTag;
+    QCOMPARE(service.answer(request).status, 304);
+    request.ifNoneMatch = tag; // the other representation's tag
+    QCOMPARE(service.answer(request).status, 200);
+}
+
+// The service draws with the button font, which needs a GUI application (offscreen).
+QTEST_MAIN(TestServerRules)
 #include "tst_serverrules.moc"
