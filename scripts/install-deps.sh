@@ -28,6 +28,11 @@ missing=()
 for pkg in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
 done
+# The browser test installs axe-core with npm. A Node.js from elsewhere (with its own npm) is
+# used as it is; Debian's comes in two packages.
+if [ "${1:-run}" = test ] && ! command -v npm >/dev/null; then
+    missing+=(nodejs npm)
+fi
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
