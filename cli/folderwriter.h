@@ -58,12 +58,13 @@ private:
     QString replaceExisting(int fd, const QByteArray &temporary, const QByteArray &target) const;
 
     int m_fd = -1;
+    int m_lockFd = -1; // the run's lock file, locked while the writer lives
     mode_t m_newFileMode = 0644;
     uid_t m_user = 0;
     gid_t m_group = 0;
 #endif
-    // Temporary names: a random part drawn for each run, so that a run killed before it
-    // could tidy up never leaves a name that a later one would meet, and a counter.
+    // Temporary names: a random key drawn for each run, so that a run killed before it could
+    // tidy up never leaves a name that a later one would meet, and a counter.
     std::atomic<unsigned long long> m_runKey = 0;
     std::atomic<unsigned long> m_created = 0;
     // Whether the last name written was taken already: then the next is looked at first.

@@ -31,6 +31,8 @@ private slots:
     void keepsWhatTheUserMayNotChange_data();
     void keepsWhatTheUserMayNotChange();
     void replacedFileKeepsItsOwner();
+    void leftoversOfAKilledRunGoNotThoseOfALiveOne_data();
+    void leftoversOfAKilledRunGoNotThoseOfALiveOne();
     void drawsAnInstalledLcars();
     void loadsNoPlugin();
     void aListFifoWithoutWriterStops();
@@ -281,12 +283,16 @@ void RendererProcessTest::stopSignalsLeaveWholeFilesOnly()
                     "\tb" + QByteArray::number(i) + "\n";
         return list;
     };
+    // The buttons so far: while the batch runs, its lock file is there too.
+    const auto buttons = [&] {
+        return QDir(m_dir->path()).entryList(QDir::Files, QDir::Name).size();
+    };
     // Lines are written as they come, while the list stays open.
     process.write(lines(0, 3));
-    QTRY_COMPARE_WITH_TIMEOUT(entries().size(), 3, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(buttons(), 3, 30000);
     // Then a large batch, stopped part way.
     process.write(lines(3, 30000));
-    QTRY_VERIFY_WITH_TIMEOUT(entries().size() > 200, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(buttons() > 200, 30000);
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
     QVERIFY(process.waitForFinished(30000));
     // Ended by the signal itself, so that a shell sees 128 + signal.
@@ -374,6 +380,77 @@ void RendererProcessTest::replacedFileKeepsItsOwner()
     QCOMPARE(info.st_gid, gid_t(65534));
     QCOMPARE(int(info.st_mode & 07777), 0640);
     QCOMPARE(info.st_size, 4838);
+}
+
+void RendererProcessTest::leftoversOfAKilledRunGoNotThoseOfALiveOne_data()
+{
+    QTest::addColumn<bool>(
+        "otherNamespace"); // the cleaning run in a process-id namespace of its own
+    QTest::newRow("same process-id namespace") << false;
+    QTest::newRow("another process-id namespace") << true;
+}
+
+void RendererProcessTest::leftoversOfAKilledRunGoNotThoseOfALiveOne()
+{
+    QFETCH(bool, otherNamespace);
+    QStringList command;
+    if (otherNamespace) {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (::geteuid() != 0 || unshare.isEmpty())
+            QSKIP("only root may make a process-id namespace (with unshare)");
+        command = QStringList{unshare, "--pid", "--fork", "--kill-child"};
+    }
+    // The runs that hold the folder, by the key of each one's lock file.
+    const auto lockKeys = [&] {
+        static const QRegularExpression lock(
+            QStringLiteral("^\\.corvane-button-([0-9a-f]{16})\\.lock$"));
+        QStringList keys;
+        for (const QString &name : entries()) {
+            if (const QRegularExpressionMatch match = lock.match(name); match.hasMatch())
+                keys << match.captured(1);
+        }
+        return keys;
+    };
+    // Two batches waiting for more of their lists; one is then killed outright.
+    QProcess live, killed;
+    const auto endBoth = qScopeGuard([&] {
+        live.kill();
+        live.waitForFinished();
+    });
+    QString liveKey, killedKey;
+    for (QProcess *batch : {&live, &killed}) {
+        batch->setProcessEnvironment(displayless());
+        batch->setWorkingDirectory(m_dir->path());
+        batch->start(QStringLiteral(CORVANE_BUTTON_EXECUTABLE),
+                     {"--batch", "-", "--output-dir", "."});
+        QVERIFY(batch->waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(lockKeys().size(), batch == &live ? 1 : 2, 30000);
+        QStringList keys = lockKeys();
+        keys.removeOne(liveKey);
+        (batch == &live ? liveKey : killedKey) = keys.constFirst();
+    }
+    QCOMPARE(::kill(pid_t(killed.processId()), SIGKILL), 0);
+    QVERIFY(killed.waitForFinished(30000));
+    // What each would leave while writing a button.
+    const auto temporary = [](const QString &key) {
+        return QStringLiteral(".corvane-button-%1-5.tmp").arg(key);
+    };
+    for (const QString &key : {liveKey, killedKey})
+        writeAll(path(temporary(key)), "half a button");
+
+    command += QStringList{CORVANE_BUTTON_EXECUTABLE, "--batch", "-", "--output-dir", "."};
+    const Result r = start(command.takeFirst(), command, displayless(), "1\tA\tb.bmp\n");
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.err, QByteArray());
+    QStringList expected{QStringLiteral(".corvane-button-%1.lock").arg(liveKey), temporary(liveKey),
+                         "b.bmp"};
+    expected.sort();
+    QCOMPARE(entries(), expected);
+
+    live.closeWriteChannel();
+    QVERIFY(live.waitForFinished(30000));
+    QCOMPARE(live.exitCode(), 0);
+    QCOMPARE(entries(), QStringList({temporary(liveKey), "b.bmp"}));
 }
 
 void RendererProcessTest::drawsAnInstalledLcars()
