@@ -23,6 +23,8 @@ private slots:
     void readsTheListFromAPipe();
     void failedWriteKeepsTheExistingFile_data();
     void failedWriteKeepsTheExistingFile();
+    void diskFillingUpIsNamedAsFull_data();
+    void diskFillingUpIsNamedAsFull();
     void sameBytesOnAnXServer();
     void speaksOnlyInItsOwnWords_data();
     void speaksOnlyInItsOwnWords();
@@ -174,6 +176,50 @@ void RendererProcessTest::failedWriteKeepsTheExistingFile()
     QVERIFY2(r.err.contains("keep.bmp"), r.err.constData());
     QCOMPARE(readAll(path(QStringLiteral("keep.bmp"))), QByteArray("the previous button"));
     QCOMPARE(entries(), QStringList({"keep.bmp", "list.txt"}));
+}
+
+void RendererProcessTest::diskFillingUpIsNamedAsFull_data()
+{
+    QTest::addColumn<QString>("call"); // run in the full file system's folder
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("single") << QStringLiteral("\"$0\" --template 1 --text A --output one.bmp")
+                            << QByteArray("corvane-button: cannot write \"one.bmp\": no space "
+                                          "left on the device\n");
+    QTest::newRow("batch") << QStringLiteral("printf '1\\tA\\tone.bmp\\n' | \"$0\" --batch - "
+                                             "--output-dir .")
+                           << QByteArray("corvane-button: line 1: cannot write \"./one.bmp\": No "
+                                         "space left on device\n"
+                                         "corvane-button: 1 of 1 lines not written\n");
+}
+
+void RendererProcessTest::diskFillingUpIsNamedAsFull()
+{
+    QFETCH(QString, call);
+    QFETCH(QByteArray, err);
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (::geteuid() != 0 || unshare.isEmpty())
+        QSKIP("only root may mount a file system of the test's own (with unshare)");
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("full")));
+    // A 64 KiB file system, seen by this call alone, with one block left: the button's first
+    // block is written, the next finds no room.
+    const QString script = QStringLiteral("mount -t tmpfs -o size=65536 tmpfs full || exit 77\n"
+                                          "printf 'the previous button' > full/one.bmp\n"
+                                          "cat /dev/zero > full/filler 2>/dev/null\n"
+                                          "truncate -s -4096 full/filler && cd full || exit 77\n"
+                                          "%1\n"
+                                          "status=$?\n"
+                                          "ls -A >&2\n"
+                                          "cat one.bmp >&2\n"
+                                          "exit $status\n");
+    const Result r = start(unshare,
+                           {"--mount", "--propagation", "private", "/bin/sh", "-c",
+                            script.arg(call), QStringLiteral(CORVANE_BUTTON_EXECUTABLE)},
+                           displayless());
+    if (r.status == 77)
+        QSKIP("no tmpfs could be mounted here");
+    QCOMPARE(r.status, 1);
+    // What the call said, then what the full folder holds: the old file, as it was.
+    QCOMPARE(r.err, err + "filler\none.bmp\nthe previous button");
 }
 
 void RendererProcessTest::sameBytesOnAnXServer()

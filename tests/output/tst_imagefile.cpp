@@ -299,17 +299,24 @@ void ImageFileTest::replacedFileKeepsOwnerAndMode()
 void ImageFileTest::fullAndReadOnlyFileSystemsAreNamed_data()
 {
     QTest::addColumn<bool>("readOnly"); // else full
+    QTest::addColumn<int>("room");      // bytes left on the full one: less than a button
     QTest::addColumn<bool>("existing");
     QTest::addColumn<int>("problem");
-    QTest::newRow("full, new file") << false << false << int(WriteProblem::NoSpace);
-    QTest::newRow("full, replacing") << false << true << int(WriteProblem::NoSpace);
-    QTest::newRow("read-only, new file") << true << false << int(WriteProblem::ReadOnlyFileSystem);
-    QTest::newRow("read-only, replacing") << true << true << int(WriteProblem::ReadOnlyFileSystem);
+    const int full = int(WriteProblem::NoSpace);
+    QTest::newRow("full, new file") << false << 0 << false << full;
+    QTest::newRow("full, replacing") << false << 0 << true << full;
+    // The first block is written, the next finds no room.
+    QTest::newRow("filling up, new file") << false << 4096 << false << full;
+    QTest::newRow("filling up, replacing") << false << 4096 << true << full;
+    const int readOnly = int(WriteProblem::ReadOnlyFileSystem);
+    QTest::newRow("read-only, new file") << true << 0 << false << readOnly;
+    QTest::newRow("read-only, replacing") << true << 0 << true << readOnly;
 }
 
 void ImageFileTest::fullAndReadOnlyFileSystemsAreNamed()
 {
     QFETCH(bool, readOnly);
+    QFETCH(int, room);
     QFETCH(bool, existing);
     QFETCH(int, problem);
     const QString folder = path(QStringLiteral("mounted"));
@@ -331,11 +338,19 @@ void ImageFileTest::fullAndReadOnlyFileSystemsAreNamed()
         const QByteArray block(4096, 'f');
         while (filler.write(block) > 0) {
         }
+        QVERIFY(filler.resize(filler.size() - room));
     }
 
     const std::optional<WriteFailure> failure = replaceImageFile(target, m_image, ImageFormat::Bmp);
     QVERIFY(failure);
     QCOMPARE(int(failure->problem), problem);
+    // No temporary file left behind.
+    QStringList left;
+    if (existing)
+        left << QStringLiteral("button.bmp");
+    if (!readOnly)
+        left << QStringLiteral("filler");
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left);
     if (existing)
         QCOMPARE(read(target), QByteArray("the previous button"));
     else
