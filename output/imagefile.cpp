@@ -149,6 +149,10 @@ std::optional<WriteFailure> replaceFile(const QString &path, const QByteArray &b
     // What the name leads to, through symbolic links as the file written will be.
     struct stat old {};
     const bool exists = ::stat(QFile::encodeName(path).constData(), &old) == 0;
+    // A loop of links leads nowhere; QSaveFile would give up following it and put a file in
+    // place of the link.
+    if (!exists && errno == ELOOP)
+        return WriteFailure{WriteProblem::SystemError, qt_error_string(ELOOP)};
     if (exists && !S_ISREG(old.st_mode))
         return writeInto(path, old.st_mode, bytes);
 #endif

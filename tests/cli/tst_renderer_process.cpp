@@ -25,6 +25,8 @@ private slots:
     void failedWriteKeepsTheExistingFile();
     void diskFillingUpIsNamedAsFull_data();
     void diskFillingUpIsNamedAsFull();
+    void unusablePathsSayWhy_data();
+    void unusablePathsSayWhy();
     void sameBytesOnAnXServer();
     void speaksOnlyInItsOwnWords_data();
     void speaksOnlyInItsOwnWords();
@@ -220,6 +222,39 @@ void RendererProcessTest::diskFillingUpIsNamedAsFull()
     QCOMPARE(r.status, 1);
     // What the call said, then what the full folder holds: the old file, as it was.
     QCOMPARE(r.err, err + "filler\none.bmp\nthe previous button");
+}
+
+void RendererProcessTest::unusablePathsSayWhy_data()
+{
+    QTest::addColumn<QString>("setup"); // run by sh in the test's folder first
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("err");
+    const QStringList button{"--template", "1", "--text", "A"};
+    // The system's own words, as cp gives them.
+    const QByteArray loop = qt_error_string(ELOOP).toUtf8();
+    QTest::newRow("link to itself")
+        << "ln -s selfloop selfloop" << button + QStringList{"--output", "selfloop"}
+        << "cannot write \"selfloop\": " + loop;
+    QTest::newRow("two links") << "ln -s b a && ln -s a b" << button + QStringList{"--output", "a"}
+                               << "cannot write \"a\": " + loop;
+}
+
+void RendererProcessTest::unusablePathsSayWhy()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, err);
+    QCOMPARE(start(QStringLiteral("/bin/sh"), {"-c", setup}, displayless()).status, 0);
+    const QStringList before =
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    const Result r = render(arguments);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, "corvane-button: " + err + "\n");
+    // Nothing replaced: links stay links.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             before);
+    for (const QString &name : before)
+        QVERIFY2(QFileInfo(path(name)).isSymLink(), qPrintable(name));
 }
 
 void RendererProcessTest::sameBytesOnAnXServer()

@@ -37,6 +37,8 @@ private slots:
     void failureLeavesEverythingAsItWas_data();
     void failureLeavesEverythingAsItWas();
     void fullDiskKeepsTheOldFile();
+    void linkLoopsAreRefused_data();
+    void linkLoopsAreRefused();
     void pipesAndDevicesAreWrittenIntoNotReplaced_data();
     void pipesAndDevicesAreWrittenIntoNotReplaced();
     void replacedFileKeepsOwnerAndMode_data();
@@ -207,6 +209,40 @@ void ImageFileTest::fullDiskKeepsTheOldFile()
     QVERIFY(failure);
     QCOMPARE(read(path(QStringLiteral("keep.bmp"))), QByteArray("the previous button"));
     QCOMPARE(entries(), QStringList{QStringLiteral("keep.bmp")});
+}
+
+void ImageFileTest::linkLoopsAreRefused_data()
+{
+    QTest::addColumn<QStringList>("links"); // name, then what it points to, for each link
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("link to itself")
+        << QStringList{"selfloop", "selfloop"} << "selfloop" << QStringList{"selfloop"};
+    QTest::newRow("two links") << QStringList{"a", "b", "b", "a"} << "a" << QStringList{"a", "b"};
+    QTest::newRow("a link to a loop") << QStringList{"entry", "selfloop", "selfloop", "selfloop"}
+                                      << "entry" << QStringList{"entry", "selfloop"};
+    QTest::newRow("folder a loop")
+        << QStringList{"loop", "loop"} << "loop/button.bmp" << QStringList{"loop"};
+}
+
+void ImageFileTest::linkLoopsAreRefused()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, name);
+    QFETCH(QStringList, left);
+    for (qsizetype i = 0; i + 1 < links.size(); i += 2)
+        QCOMPARE(::symlink(QFile::encodeName(links[i + 1]).constData(),
+                           QFile::encodeName(path(links[i])).constData()),
+                 0);
+    const std::optional<WriteFailure> failure =
+        replaceImageFile(path(name), m_image, ImageFormat::Bmp);
+    QVERIFY(failure);
+    // The system's own reason, as cp gives it.
+    QCOMPARE(failure->problem, WriteProblem::SystemError);
+    QCOMPARE(failure->systemReason, qt_error_string(ELOOP));
+    QCOMPARE(entries(), left);
+    for (qsizetype i = 0; i + 1 < links.size(); i += 2)
+        QCOMPARE(QFileInfo(path(links[i])).symLinkTarget(), path(links[i + 1]));
 }
 
 void ImageFileTest::pipesAndDevicesAreWrittenIntoNotReplaced_data()
