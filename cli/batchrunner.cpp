@@ -20,8 +20,10 @@ constexpr std::size_t kMaxUnreported = 4096;
 
 } // namespace
 
-BatchRunner::BatchRunner(const RenderOptions &options, FolderWriter &writer, BatchReport report)
-    : m_options(options), m_writer(writer), m_report(std::move(report)), m_room(kMaxPendingRuns)
+BatchRunner::BatchRunner(const RenderOptions &options, bool formatFromNames, FolderWriter &writer,
+                         BatchReport report)
+    : m_options(options), m_formatFromNames(formatFromNames), m_writer(writer),
+      m_report(std::move(report)), m_room(kMaxPendingRuns)
 {
     m_pool.setMaxThreadCount(kWriterThreads);
 }
@@ -50,7 +52,9 @@ void BatchRunner::add(BatchEntry &&entry)
     }
     if (!m_renderer)
         m_renderer.emplace(m_options);
-    QByteArray bytes = m_renderer->render(entry.templateIndex, entry.text, entry.colours);
+    QByteArray bytes = m_renderer->render(
+        entry.templateIndex, entry.text, entry.colours,
+        m_formatFromNames ? std::optional(formatForName(entry.name)) : std::nullopt);
     if (bytes.isEmpty()) {
         pushOutcome(entry.lineNumber,
                     QStringLiteral("%1 cannot be encoded").arg(quoteField(entry.name)));

@@ -28,7 +28,9 @@ using BatchReport = std::function<void(qint64 lineNumber, const QString &message
 // is what the file holds.
 class BatchRunner {
 public:
-    BatchRunner(const RenderOptions &options, FolderWriter &writer, BatchReport report);
+    // With `formatFromNames` (no --format given), each line's name chooses its format.
+    BatchRunner(const RenderOptions &options, bool formatFromNames, FolderWriter &writer,
+                BatchReport report);
     ~BatchRunner();
     BatchRunner(const BatchRunner &) = delete;
     BatchRunner &operator=(const BatchRunner &) = delete;
@@ -66,6 +68,7 @@ private:
     void pushOutcome(qint64 lineNumber, QString message, const QString &writing = {});
 
     RenderOptions m_options;
+    bool m_formatFromNames;
     FolderWriter &m_writer;
     BatchReport m_report;
     std::optional<ButtonRenderer> m_renderer; // the font loads only when a button is drawn

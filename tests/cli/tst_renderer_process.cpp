@@ -622,24 +622,61 @@ void RendererProcessTest::writesToStandardOutput()
 
 void RendererProcessTest::pngFromTheName_data()
 {
-    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("png");
-    QTest::newRow(".png") << QStringList{"--output", "b.png"} << true;
-    QTest::newRow(".PNG") << QStringList{"--output", "b.PNG"} << true;
-    QTest::newRow(".Png, transparent") << QStringList{"--output", "b.Png", "--transparent"} << true;
-    QTest::newRow(".bmp") << QStringList{"--output", "b.bmp"} << false;
-    QTest::newRow("no extension") << QStringList{"--output", "png"} << false;
-    QTest::newRow("--format wins") << QStringList{"--output", "b.png", "--format", "bmp"} << false;
+    QTest::newRow(".png") << "b.png" << QStringList() << true;
+    QTest::newRow(".PNG") << "b.PNG" << QStringList() << true;
+    QTest::newRow(".Png, scaled") << "b.Png" << QStringList{"--scale", "2"} << true;
+    // A list's names may differ in format: there --transparent needs --format png.
+    QTest::newRow(".Png, transparent") << "b.Png" << QStringList{"--transparent"} << true;
+    QTest::newRow(".bmp") << "b.bmp" << QStringList() << false;
+    QTest::newRow("no extension") << "png" << QStringList() << false;
+    QTest::newRow("more after .png") << "b.png.bak" << QStringList() << false;
+    QTest::newRow("--format bmp wins") << "b.png" << QStringList{"--format", "bmp"} << false;
+    QTest::newRow("--format png wins") << "b.bmp" << QStringList{"--format", "png"} << true;
+    QTest::newRow("--format png, transparent")
+        << "b.png" << QStringList{"--format", "png", "--transparent"} << true;
 }
 
 void RendererProcessTest::pngFromTheName()
 {
-    QFETCH(QStringList, arguments);
+    QFETCH(QString, name);
+    QFETCH(QStringList, options);
     QFETCH(bool, png);
-    const Result r = render(QStringList{"--template", "4", "--text", "OK"} + arguments);
-    QCOMPARE(r.status, 0);
-    const QString name = arguments[arguments.indexOf(QStringLiteral("--output")) + 1];
-    QCOMPARE(readAll(path(name)).startsWith(png ? "\x89PNG" : "BM"), true);
+    // The same button in the format asked for by --format, which no name overrides.
+    QStringList reference = options;
+    if (const qsizetype format = reference.indexOf(QStringLiteral("--format")); format >= 0)
+        reference.remove(format, 2);
+    reference << "--format" << (png ? "png" : "bmp");
+    const QStringList button{"--template", "4", "--text", "OK"};
+    QCOMPARE(render(button + reference + QStringList{"--output", "reference"}).status, 0);
+    const QByteArray expected = readAll(path(QStringLiteral("reference")));
+    QVERIFY(expected.startsWith(png ? "\x89PNG\r\n\x1a\n" : "BM"));
+
+    // A single button and a list's line, named alike.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("batch")));
+    const Result single = render(button + options + QStringList{"--output", name});
+    QCOMPARE(single.status, 0);
+    QVERIFY(readAll(path(name)) == expected);
+    const Result batch = render(QStringList{"--batch", "-", "--output-dir", "batch"} + options,
+                                "4\tOK\t" + name.toUtf8() + "\n3\tOK\tother.bmp\n");
+    const bool formatGiven = options.contains(QStringLiteral("--format"));
+    if (options.contains(QStringLiteral("--transparent")) && !formatGiven) {
+        QCOMPARE(batch.status, 2);
+        QVERIFY2(batch.err.startsWith("corvane-button: --transparent needs --format png"),
+                 batch.err.constData());
+        QCOMPARE(QDir(path(QStringLiteral("batch")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        return;
+    }
+    QCOMPARE(batch.status, 0);
+    QCOMPARE(batch.err, QByteArray());
+    QVERIFY(readAll(path(QStringLiteral("batch/") + name)) == expected);
+    // Each line's own name decides: the next is a bitmap unless --format says otherwise.
+    QVERIFY(readAll(path(QStringLiteral("batch/other.bmp")))
+                .startsWith(formatGiven && png ? "\x89PNG\r\n\x1a\n" : "BM"));
 }
 
 void RendererProcessTest::lostOutputIsAnError_data()
