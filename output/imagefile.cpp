@@ -153,6 +153,9 @@ std::optional<WriteFailure> replaceFile(const QString &path, const QByteArray &b
     // place of the link.
     if (!exists && errno == ELOOP)
         return WriteFailure{WriteProblem::SystemError, qt_error_string(ELOOP)};
+    // Every look at such a path fails as if nothing were there.
+    if (!exists && errno == ENAMETOOLONG)
+        return WriteFailure{WriteProblem::NameTooLong, qt_error_string(ENAMETOOLONG)};
     if (exists && !S_ISREG(old.st_mode))
         return writeInto(path, old.st_mode, bytes);
 #endif

@@ -237,6 +237,23 @@ void RendererProcessTest::unusablePathsSayWhy_data()
         << "cannot write \"selfloop\": " + loop;
     QTest::newRow("two links") << "ln -s b a && ln -s a b" << button + QStringList{"--output", "a"}
                                << "cannot write \"a\": " + loop;
+    // Past the system's limits every look at a path fails as if nothing were there.
+    const auto cut = [](const QString &path) {
+        return QStringLiteral("\"%1\" (cut to its first 200 of %2 characters)")
+            .arg(path.left(200))
+            .arg(path.size())
+            .toUtf8();
+    };
+    const QString longPath = QStringLiteral("folder/").repeated(600) + QStringLiteral("b.bmp");
+    const QByteArray tooLong = ": the path or a name in it is too long";
+    QTest::newRow("--output too long") << "true" << button + QStringList{"--output", longPath}
+                                       << "cannot write " + cut(longPath) + tooLong;
+    const QString longName = QString(252, u'n') + QStringLiteral(".bmp");
+    QTest::newRow("--output name too long") << "true" << button + QStringList{"--output", longName}
+                                            << "cannot write " + cut(longName) + tooLong;
+    QTest::newRow("--output-dir too long")
+        << "true" << QStringList{"--batch", "-", "--output-dir", longPath}
+        << "output folder " + cut(longPath) + " cannot be used" + tooLong;
 }
 
 void RendererProcessTest::unusablePathsSayWhy()

@@ -138,6 +138,8 @@ void ImageFileTest::writesTheFormatWhateverTheName_data()
     QTest::newRow("no extension") << QStringLiteral("button") << ImageFormat::Bmp << false << bmp;
     QTest::newRow("other extension")
         << QStringLiteral("button.png") << ImageFormat::Bmp << false << bmp;
+    QTest::newRow("longest name") << QString(251, u'n') + QStringLiteral(".bmp") << ImageFormat::Bmp
+                                  << false << bmp;
     QTest::newRow("japanese name")
         << QStringLiteral("ボタン.BMP") << ImageFormat::Bmp << false << bmp;
     QTest::newRow("replaces existing")
@@ -175,6 +177,12 @@ void ImageFileTest::failureLeavesEverythingAsItWas_data()
     QTest::newRow("folder is a file")
         << QStringLiteral("keep.bmp/button.bmp") << WriteProblem::NotAFolder;
     QTest::newRow("empty name") << QString() << WriteProblem::EmptyName;
+    // Past the system's limits, where every look at the path fails as for a missing one.
+    QTest::newRow("path too long")
+        << QStringLiteral("folder/").repeated(600) + QStringLiteral("button.bmp")
+        << WriteProblem::NameTooLong;
+    QTest::newRow("name too long")
+        << QString(252, u'n') + QStringLiteral(".bmp") << WriteProblem::NameTooLong;
 }
 
 void ImageFileTest::failureLeavesEverythingAsItWas()
