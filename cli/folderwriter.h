@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filesink.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -18,10 +20,10 @@ namespace corvane::cli {
 // write is refused, and a replaced file keeps its permissions (and, where the process may
 // set them, its owner and group). A regular file that already holds exactly the bytes is
 // left in place, its modification time set to now, as a build re-running a batch needs.
-class FolderWriter {
+class FolderWriter : public FileSink {
 public:
     explicit FolderWriter(const QString &folder);
-    ~FolderWriter();
+    ~FolderWriter() override;
     FolderWriter(const FolderWriter &) = delete;
     FolderWriter &operator=(const FolderWriter &) = delete;
 
@@ -29,7 +31,7 @@ public:
     const QString &problem() const { return m_problem; }
 
     // Safe to call from several threads at once.
-    bool write(const QString &name, QByteArrayView bytes, QString *errorMessage);
+    bool write(const QString &name, QByteArrayView bytes, QString *errorMessage) override;
 
     // Makes everything written so far durable; false when the file system reports an error.
     bool finish(QString *errorMessage);
