@@ -1,5 +1,6 @@
 #include "composer.h"
 #include "imagefile.h"
+#include "scaledimage.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -7,10 +8,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace corvane;
@@ -41,6 +44,7 @@ private slots:
     void linkLoopsAreRefused();
     void pipesAndDevicesAreWrittenIntoNotReplaced_data();
     void pipesAndDevicesAreWrittenIntoNotReplaced();
+    void pipeReadLateGetsAllOfALargeButton();
     void replacedFileKeepsOwnerAndMode_data();
     void replacedFileKeepsOwnerAndMode();
     void fullAndReadOnlyFileSystemsAreNamed_data();
@@ -304,6 +308,43 @@ void ImageFileTest::pipesAndDevicesAreWrittenIntoNotReplaced()
     QCOMPARE(after.st_mode & S_IFMT, type);
     QCOMPARE(after.st_rdev, number);
     QCOMPARE(entries(), QStringList{QStringLiteral("target")});
+}
+
+void ImageFileTest::pipeReadLateGetsAllOfALargeButton()
+{
+    // A reader that has the pipe open but reads only once it is full, with a 16x button, many
+    // times what a pipe holds: the writer must wait for it, not give up at the full pipe.
+    const QString target = path(QStringLiteral("pipe"));
+    const QByteArray name = QFile::encodeName(target);
+    QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    const int readEnd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(readEnd >= 0);
+    const int capacity = ::fcntl(readEnd, F_GETPIPE_SZ);
+    const QByteArray bytes = encodeImage(scaledByBlocks(m_image, 16), ImageFormat::Bmp);
+    QVERIFY2(bytes.size() > 4 * capacity, qPrintable(QString::number(capacity)));
+
+    QByteArray received;
+    std::thread reader([&] {
+        // Full, or the writer gone: up to 30 s.
+        for (int waited = 0, held = 0;
+             waited < 30000 && ::ioctl(readEnd, FIONREAD, &held) == 0 && held < capacity; ++waited)
+            ::usleep(1000);
+        ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) & ~O_NONBLOCK);
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(readEnd, buffer, sizeof buffer)) != 0;) {
+            if (n > 0)
+                received.append(buffer, qsizetype(n));
+            else if (errno != EINTR)
+                break;
+        }
+    });
+    const std::optional<WriteFailure> failure = replaceFile(target, bytes);
+    reader.join();
+    ::close(readEnd);
+    QCOMPARE(problemOf(failure), -1);
+    QCOMPARE(received.size(), bytes.size());
+    QVERIFY(received == bytes);
+    QCOMPARE(entries(), QStringList{QStringLiteral("pipe")});
 }
 
 void ImageFileTest::replacedFileKeepsOwnerAndMode_data()
