@@ -13,11 +13,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace corvane::cli {
 
@@ -87,8 +89,8 @@ std::optional<RunFileName> parseRunFileName(const char *name)
 // Whether `fd`, opened as `name` in `folder`, is still what that name leads to.
 bool stillNamed(int folder, const char *name, int fd)
 {
-    struct stat opened {
-    }, named{};
+    struct stat opened {};
+    struct stat named {};
     return ::fstat(fd, &opened) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }

@@ -80,7 +80,7 @@ int writeAndSync(int fd, const QByteArray &bytes)
             return EIO;
         done += n;
     }
-    return ::fsync(fd) == 0 ? 0 : errno;
+    return ::fdatasync(fd) == 0 ? 0 : errno;
 }
 
 // A pipe or a character device (a terminal, /dev/null) is written into as it is: renaming a
