@@ -237,6 +237,9 @@ void RendererProcessTest::unusablePathsSayWhy_data()
         << "cannot write \"selfloop\": " + loop;
     QTest::newRow("two links") << "ln -s b a && ln -s a b" << button + QStringList{"--output", "a"}
                                << "cannot write \"a\": " + loop;
+    QTest::newRow("--output-dir a loop")
+        << "ln -s selfloop selfloop" << QStringList{"--batch", "-", "--output-dir", "selfloop"}
+        << "output folder \"selfloop\" cannot be used: " + loop;
     // Past the system's limits every look at a path fails as if nothing were there.
     const auto cut = [](const QString &path) {
         return QStringLiteral("\"%1\" (cut to its first 200 of %2 characters)")
