@@ -33,6 +33,8 @@ QString writeReason(const WriteFailure &failure)
         return EditorMessages::tr("保存先は読み取り専用です。");
     case WriteProblem::NotAFile:
         return EditorMessages::tr("同じ名前の、ファイルではないものがあります。");
+    case WriteProblem::NameTooLong:
+        return EditorMessages::tr("パスまたはその中の名前が長すぎます。");
     case WriteProblem::NoReader:
         return EditorMessages::tr("このパイプを読んでいるプログラムがありません。");
     case WriteProblem::CannotEncode:

@@ -167,9 +167,11 @@ int runBatch(const Invocation &call)
         return kExitWriteFailed;
     }
 
-    BatchRunner runner(call.look, writer, [&call](qint64 lineNumber, const QString &message) {
-        call.err.report(QStringLiteral("line %1: %2").arg(lineNumber).arg(oneLine(message)));
-    });
+    BatchRunner runner(call.look, !call.isSet(call.options.format), writer,
+                       [&call](qint64 lineNumber, const QString &message) {
+                           call.err.report(
+                               QStringLiteral("line %1: %2").arg(lineNumber).arg(oneLine(message)));
+                       });
     const ListReading reading = feedList(call, list.fd(), runner);
     return reportBatch(call, reading, runner, writer);
 }

@@ -1,7 +1,7 @@
 #include "batchrunner.h"
 
 #include "fieldquote.h"
-#include "folderwriter.h"
+#include "filesink.h"
 #include "windowsnames.h"
 
 #include <utility>
@@ -20,8 +20,10 @@ constexpr std::size_t kMaxUnreported = 4096;
 
 } // namespace
 
-BatchRunner::BatchRunner(const RenderOptions &options, FolderWriter &writer, BatchReport report)
-    : m_options(options), m_writer(writer), m_report(std::move(report)), m_room(kMaxPendingRuns)
+BatchRunner::BatchRunner(const RenderOptions &options, bool formatFromNames, FileSink &writer,
+                         BatchReport report)
+    : m_options(options), m_formatFromNames(formatFromNames), m_writer(writer),
+      m_report(std::move(report)), m_room(kMaxPendingRuns)
 {
     m_pool.setMaxThreadCount(kWriterThreads);
 }
@@ -50,24 +52,34 @@ void BatchRunner::add(BatchEntry &&entry)
     }
     if (!m_renderer)
         m_renderer.emplace(m_options);
-    QByteArray bytes = m_renderer->render(entry.templateIndex, entry.text, entry.colours);
+    QByteArray bytes = m_renderer->render(
+        entry.templateIndex, entry.text, entry.colours,
+        m_formatFromNames ? std::optional(formatForName(entry.name)) : std::nullopt);
     if (bytes.isEmpty()) {
         pushOutcome(entry.lineNumber,
                     QStringLiteral("%1 cannot be encoded").arg(quoteField(entry.name)));
         return;
     }
-    // Two writers could finish an earlier line's file after a later one's: a file still
-    // being written for an earlier line is waited for, which a list seldom asks.
     // Names are compared as the file system compares them: on Windows "A.bmp" is "a.bmp".
     const QString file = sameFileKey(entry.name);
-    if (m_namesBeingWritten.contains(file)) {
-        handOver();
-        settle(true);
+    if (const auto earlier = m_namesBeingWritten.constFind(file);
+        earlier != m_namesBeingWritten.cend()) {
+        // An earlier line's write that has not started is dropped: the file ends as if both
+        // were written in turn. One being written could end after this line's on the other
+        // writer, so it is waited for, and so is only that file.
+        int waiting = Waiting;
+        if (!earlier->latest->compare_exchange_strong(waiting, Cancelled)) {
+            handOver();
+            waitForFile(file);
+        }
     }
-    ++m_namesBeingWritten[file];
+    const SharedState state = std::make_shared<std::atomic<int>>(Waiting);
+    FileWrites &writes = m_namesBeingWritten[file];
+    ++writes.count;
+    writes.latest = state;
     const qint64 sequence = m_firstSequence + qint64(m_outcomes.size());
     pushOutcome(entry.lineNumber, QString(), file);
-    m_run.push_back({sequence, std::move(entry.name), std::move(bytes)});
+    m_run.push_back({sequence, std::move(entry.name), std::move(bytes), state});
     if (int(m_run.size()) == kButtonsPerRun)
         handOver();
 }
@@ -81,7 +93,9 @@ void BatchRunner::handOver()
             results.reserve(buttons.size());
             for (const EncodedButton &button : buttons) {
                 QString error;
-                m_writer.write(button.name, button.bytes, &error);
+                int waiting = Waiting;
+                if (button.state->compare_exchange_strong(waiting, Started))
+                    m_writer.write(button.name, button.bytes, &error);
                 results.emplace_back(button.sequence, std::move(error));
             }
             {
@@ -108,7 +122,7 @@ void BatchRunner::settle(bool wait)
         for (auto &[sequence, message] : finished) {
             Outcome &outcome = m_outcomes[std::size_t(sequence - m_firstSequence)];
             outcome.message = std::move(message);
-            if (const auto name = m_namesBeingWritten.find(outcome.writing); --*name == 0)
+            if (const auto name = m_namesBeingWritten.find(outcome.writing); --name->count == 0)
                 m_namesBeingWritten.erase(name);
             outcome.writing.clear();
         }
@@ -125,6 +139,19 @@ void BatchRunner::settle(bool wait)
         if (!wait || m_outcomes.empty())
             return;
         // The oldest entry is a write handed over: its result is on its way.
+        QMutexLocker lock(&m_mutex);
+        while (m_finished.empty())
+            m_written.wait(&m_mutex);
+    }
+}
+
+void BatchRunner::waitForFile(const QString &file)
+{
+    for (;;) {
+        settle(false);
+        if (!m_namesBeingWritten.contains(file))
+            return;
+        // One of its writes is handed over: its result is on its way.
         QMutexLocker lock(&m_mutex);
         while (m_finished.empty())
             m_written.wait(&m_mutex);

@@ -10,14 +10,16 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace corvane::cli {
 
-class FolderWriter;
+class FileSink;
 
 // Called on the calling thread, in line order, for each entry refused or not written.
 using BatchReport = std::function<void(qint64 lineNumber, const QString &message)>;
@@ -25,10 +27,13 @@ using BatchReport = std::function<void(qint64 lineNumber, const QString &message
 // Renders a list's entries as they arrive: composed one after another on one picture box by
 // the calling thread, written by a few worker threads meanwhile. A file is written by one
 // line at a time, in line order, so that of several lines naming one file the last good one
-// is what the file holds.
+// is what the file holds; a later line takes the place of an earlier one whose write has not
+// started, which then counts as done.
 class BatchRunner {
 public:
-    BatchRunner(const RenderOptions &options, FolderWriter &writer, BatchReport report);
+    // With `formatFromNames` (no --format given), each line's name chooses its format.
+    BatchRunner(const RenderOptions &options, bool formatFromNames, FileSink &writer,
+                BatchReport report);
     ~BatchRunner();
     BatchRunner(const BatchRunner &) = delete;
     BatchRunner &operator=(const BatchRunner &) = delete;
@@ -49,10 +54,20 @@ public:
     qint64 lastSettledLine() const { return m_lastSettledLine; }
 
 private:
+    // Where a write stands: a worker starts it only from Waiting, a later line of the same
+    // file cancels it only from there.
+    enum WriteState { Waiting, Started, Cancelled };
+    using SharedState = std::shared_ptr<std::atomic<int>>;
     struct EncodedButton {
         qint64 sequence;
         QString name;
         QByteArray bytes;
+        SharedState state;
+    };
+    // The writes handed over or queued for one file, and the state of the latest.
+    struct FileWrites {
+        int count = 0;
+        SharedState latest;
     };
     struct Outcome {
         qint64 lineNumber;
@@ -63,10 +78,13 @@ private:
     // Reports what has been settled, in line order; with `wait`, until every entry is, which
     // needs every write handed over.
     void settle(bool wait);
+    // Reports what has been settled until no write of `file` is left.
+    void waitForFile(const QString &file);
     void pushOutcome(qint64 lineNumber, QString message, const QString &writing = {});
 
     RenderOptions m_options;
-    FolderWriter &m_writer;
+    bool m_formatFromNames;
+    FileSink &m_writer;
     BatchReport m_report;
     std::optional<ButtonRenderer> m_renderer; // the font loads only when a button is drawn
 
@@ -77,7 +95,7 @@ private:
     qint64 m_failures = 0;
     qint64 m_lastSettledLine = 0;
 
-    QHash<QString, int> m_namesBeingWritten; // files by sameFileKey, with how many writes each
+    QHash<QString, FileWrites> m_namesBeingWritten; // files by sameFileKey
 
     std::vector<EncodedButton> m_run;
     QSemaphore m_room;

@@ -56,10 +56,15 @@ ButtonRenderer::ButtonRenderer(const RenderOptions &options)
 {
 }
 
-QByteArray ButtonRenderer::render(int index, const QString &text, const ColourChoice &own)
+QByteArray ButtonRenderer::render(int index, const QString &text, const ColourChoice &own,
+                                  std::optional<ImageFormat> format)
 {
     composeColouredButton(index, text, resolveColours(own, m_options.colours), m_box);
-    return encodeButton(m_box, m_options);
+    const ImageFormat callFormat = m_options.format;
+    m_options.format = format.value_or(callFormat);
+    QByteArray bytes = encodeButton(m_box, m_options);
+    m_options.format = callFormat;
+    return bytes;
 }
 
 std::optional<WriteFailure> writeButton(int index, const QString &text,

@@ -35,8 +35,10 @@ public:
     explicit ButtonRenderer(const RenderOptions &options = {});
 
     // The encoded button; empty when it cannot be encoded. `index` is below kTemplateCount,
-    // `text` at most five characters, and `own` the colours a list line gives for itself.
-    QByteArray render(int index, const QString &text, const ColourChoice &own = {});
+    // `text` at most five characters, `own` the colours a list line gives for itself and
+    // `format`, where given, the one its name asks for instead of the options'.
+    QByteArray render(int index, const QString &text, const ColourChoice &own = {},
+                      std::optional<ImageFormat> format = std::nullopt);
 
 private:
     RenderOptions m_options;

@@ -196,9 +196,10 @@ int run(const QStringList &arguments, CommandLineIo &io)
     }
 
     RenderOptions look;
-    // A single button's FILE ending in .png asks for PNG when --format does not say.
-    if (single && parser.value(given.output).endsWith(u".png", Qt::CaseInsensitive))
-        look.format = ImageFormat::Png;
+    // A single button's FILE ending in .png asks for PNG when --format does not say; in a
+    // batch each line's name does (and --transparent then needs --format png).
+    if (single)
+        look.format = formatForName(parser.value(given.output));
     if (const QString problem = readRenderOptions(parser, given, io, look); !problem.isEmpty())
         return err.usageError(problem);
     const Invocation call{parser, given, look, io, err};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filesink.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -18,10 +20,10 @@ namespace corvane::cli {
 // write is refused, and a replaced file keeps its permissions (and, where the process may
 // set them, its owner and group). A regular file that already holds exactly the bytes is
 // left in place, its modification time set to now, as a build re-running a batch needs.
-class FolderWriter {
+class FolderWriter : public FileSink {
 public:
     explicit FolderWriter(const QString &folder);
-    ~FolderWriter();
+    ~FolderWriter() override;
     FolderWriter(const FolderWriter &) = delete;
     FolderWriter &operator=(const FolderWriter &) = delete;
 
@@ -29,7 +31,7 @@ public:
     const QString &problem() const { return m_problem; }
 
     // Safe to call from several threads at once.
-    bool write(const QString &name, QByteArrayView bytes, QString *errorMessage);
+    bool write(const QString &name, QByteArrayView bytes, QString *errorMessage) override;
 
     // Makes everything written so far durable; false when the file system reports an error.
     bool finish(QString *errorMessage);
@@ -58,12 +60,13 @@ private:
     QString replaceExisting(int fd, const QByteArray &temporary, const QByteArray &target) const;
 
     int m_fd = -1;
+    int m_lockFd = -1; // the run's lock file, locked while the writer lives
     mode_t m_newFileMode = 0644;
     uid_t m_user = 0;
     gid_t m_group = 0;
 #endif
-    // Temporary names: a random part drawn for each run, so that a run killed before it
-    // could tidy up never leaves a name that a later one would meet, and a counter.
+    // Temporary names: a random key drawn for each run, so that a run killed before it could
+    // tidy up never leaves a name that a later one would meet, and a counter.
     std::atomic<unsigned long long> m_runKey = 0;
     std::atomic<unsigned long> m_created = 0;
     // Whether the last name written was taken already: then the next is looked at first.

@@ -8,25 +8,97 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace corvane::cli {
 
 namespace {
 
-// The process's id names its temporaries, so that a later run can tell those of a run that
-// ended without tidying up (SIGKILL, a power cut) from those of one still running.
-constexpr char kTemporaryPattern[] = ".corvane-button-%ld-%016llx-%lu.tmp";
+unsigned long long randomKey()
+{
+    unsigned long long key = 0;
+    if (::getrandom(&key, sizeof key, GRND_NONBLOCK) == ssize_t(sizeof key))
+        return key;
+    // Without the kernel's randomness the clock still differs from run to run.
+    return (unsigned long long)(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           (unsigned long long)(::getpid()) << 48;
+}
 
-// Removes the temporaries in `folder` that runs no longer alive left behind: only files of
-// this user, only under this program's names, only of processes the kernel does not know.
-void removeAbandonedTemporaries(int folder)
+// A run's temporaries carry a random key of its own, and for as long as the run lasts it holds
+// a lock on a file of that key beside them. The kernel drops the lock when the process ends,
+// however it ends and whatever process-id namespace it runs in, so a later run can tell the
+// leftovers of a run killed outright (SIGKILL, a power cut) from the files of one still going.
+constexpr char kTemporaryPattern[] = ".corvane-button-%016llx-%lu.tmp";
+constexpr char kLockPattern[] = ".corvane-button-%016llx.lock";
+constexpr char kNamePrefix[] = ".corvane-button-";
+constexpr int kKeyDigits = 16;
+
+// A name as the writer makes it: a run's lock file, or one of its temporaries.
+struct RunFileName {
+    unsigned long long key = 0;
+    bool isLock = false;
+};
+
+// What `name` is among the names the writer makes, exactly as it writes them (lower-case hex,
+// no sign, no leading zeros in the count, no value past its type): any other name may be
+// someone else's file and is never touched.
+std::optional<RunFileName> parseRunFileName(const char *name)
+{
+    const std::size_t prefix = sizeof kNamePrefix - 1;
+    if (std::strncmp(name, kNamePrefix, prefix) != 0)
+        return std::nullopt;
+    const char *p = name + prefix;
+    RunFileName parsed;
+    for (int i = 0; i < kKeyDigits; ++i, ++p) {
+        const char c = *p;
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            return std::nullopt;
+        parsed.key = parsed.key << 4 | unsigned(digit);
+    }
+    char again[96];
+    if (std::strcmp(p, ".lock") == 0) {
+        parsed.isLock = true;
+        std::snprintf(again, sizeof again, kLockPattern, parsed.key);
+    } else {
+        if (*p++ != '-')
+            return std::nullopt;
+        unsigned long count = 0;
+        // A count past the type's largest wraps round, and is then refused below.
+        for (; *p >= '0' && *p <= '9'; ++p)
+            count = count * 10 + unsigned(*p - '0');
+        std::snprintf(again, sizeof again, kTemporaryPattern, parsed.key, count);
+    }
+    // Written again from the values, it must be the very name: that refuses leading zeros.
+    if (std::strcmp(again, name) != 0)
+        return std::nullopt;
+    return parsed;
+}
+
+// Whether `fd`, opened as `name` in `folder`, is still what that name leads to.
+bool stillNamed(int folder, const char *name, int fd)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Removes from `folder` what runs that have ended left behind: only files of this user, only
+// under the writer's own names, and only of a run whose lock file is there and free, which
+// proves that no process holds it. Temporaries without their lock file are left alone.
+void removeAbandonedTemporaries(int folder, unsigned long long ownKey)
 {
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -36,23 +108,72 @@ void removeAbandonedTemporaries(int folder)
         ::close(fd);
         return;
     }
+    std::map<unsigned long long, std::vector<std::string>> temporaries;
+    std::vector<unsigned long long> locks;
     while (const dirent *entry = ::readdir(entries)) {
-        long pid = 0;
-        unsigned long long key = 0;
-        unsigned long count = 0;
-        int end = 0;
-        if (std::sscanf(entry->d_name, ".corvane-button-%ld-%16llx-%lu.tmp%n", &pid, &key, &count,
-                        &end) != 3 ||
-            entry->d_name[end] != '\0' || pid <= 0)
+        const std::optional<RunFileName> name = parseRunFileName(entry->d_name);
+        if (!name || name->key == ownKey)
             continue;
-        struct stat info {};
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH ||
-            ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
-            continue;
-        ::unlinkat(folder, entry->d_name, 0);
+        if (name->isLock)
+            locks.push_back(name->key);
+        else
+            temporaries[name->key].emplace_back(entry->d_name);
     }
     ::closedir(entries);
+
+    const uid_t user = ::geteuid();
+    const auto ownFile = [&](const char *name) {
+        struct stat info {};
+        return ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+               info.st_uid == user;
+    };
+    for (const unsigned long long key : locks) {
+        char lockName[64];
+        std::snprintf(lockName, sizeof lockName, kLockPattern, key);
+        if (!ownFile(lockName))
+            continue;
+        const int lock = ::openat(folder, lockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (lock < 0)
+            continue;
+        // Held while the files go, so that the lock file is removed last: a cleanup cut
+        // short leaves the lock file for the next one.
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0 && stillNamed(folder, lockName, lock)) {
+            if (const auto left = temporaries.find(key); left != temporaries.end()) {
+                for (const std::string &name : left->second) {
+                    if (ownFile(name.c_str()))
+                        ::unlinkat(folder, name.c_str(), 0);
+                }
+            }
+            ::unlinkat(folder, lockName, 0);
+        }
+        ::close(lock);
+    }
+}
+
+// Makes and locks this run's lock file in `folder`, drawing keys until one is free; the
+// lock file's descriptor, with its key in `key`, or -1 when the folder takes no new file
+// (the writes will then say why). A file system without locks keeps the lock file all the
+// same: its name alone keeps every cleanup away from the run's temporaries.
+int claimRunLock(int folder, unsigned long long *key)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, kLockPattern, *key);
+        const int fd =
+            ::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return -1;
+        if (fd >= 0) {
+            // A cleanup may have found the file before the lock: then it holds the lock, or
+            // has removed the name, and the run takes another key.
+            const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if ((locked || errno != EWOULDBLOCK) && stillNamed(folder, name, fd))
+                return fd;
+            ::close(fd);
+        }
+        *key = randomKey();
+    }
+    return -1;
 }
 
 const QString kWriteProtected = QStringLiteral("the file is write-protected");
@@ -79,16 +200,6 @@ int writeAll(int fd, QByteArrayView bytes)
         left -= n;
     }
     return 0;
-}
-
-unsigned long long randomKey()
-{
-    unsigned long long key = 0;
-    if (::getrandom(&key, sizeof key, GRND_NONBLOCK) == ssize_t(sizeof key))
-        return key;
-    // Without the kernel's randomness the clock still differs from run to run.
-    return (unsigned long long)(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-           (unsigned long long)(::getpid()) << 48;
 }
 
 // The mode a new file gets: read where the kernel shows it, since setting the mask to read it
@@ -162,13 +273,24 @@ FolderWriter::FolderWriter(const QString &folder)
         if (m_fd < 0)
             m_problem = QStringLiteral("output folder %1 cannot be opened: %2")
                             .arg(quotePath(folder), qt_error_string(errno));
-        else
-            removeAbandonedTemporaries(m_fd);
+    }
+    if (m_fd >= 0) {
+        unsigned long long key = m_runKey;
+        m_lockFd = claimRunLock(m_fd, &key);
+        m_runKey = key;
+        removeAbandonedTemporaries(m_fd, key);
     }
 }
 
 FolderWriter::~FolderWriter()
 {
+    if (m_lockFd >= 0) {
+        // Every temporary of the run is gone by now; the lock goes last.
+        char name[64];
+        std::snprintf(name, sizeof name, kLockPattern, m_runKey.load());
+        ::unlinkat(m_fd, name, 0);
+        ::close(m_lockFd);
+    }
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -177,7 +299,7 @@ int FolderWriter::createTemporary(QByteArray *name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, kTemporaryPattern, long(::getpid()), m_runKey.load(),
+        std::snprintf(buffer, sizeof buffer, kTemporaryPattern, m_runKey.load(),
                       m_created.fetch_add(1));
         const int fd =
             ::openat(m_fd, buffer, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -185,10 +307,10 @@ int FolderWriter::createTemporary(QByteArray *name)
             *name = buffer;
             return fd;
         }
+        // Someone else's file of that name, however unlikely: the next count is free. The key
+        // stays, as the run's lock covers that key alone.
         if (errno != EEXIST)
             return -1;
-        // Someone else's file, however unlikely: this run draws another key.
-        m_runKey = randomKey();
     }
     errno = EEXIST;
     return -1;

@@ -25,6 +25,8 @@ QString writeFailureReason(const WriteFailure &failure)
         return QStringLiteral("the file system is read-only");
     case WriteProblem::NotAFile:
         return QStringLiteral("the name is taken by something that is not a file, pipe or device");
+    case WriteProblem::NameTooLong:
+        return QStringLiteral("the path or a name in it is too long");
     case WriteProblem::NoReader:
         return QStringLiteral("nothing is reading from the pipe");
     case WriteProblem::CannotEncode:

@@ -25,6 +25,11 @@ ButtonColours resolveColours(const ColourChoice &line, const ColourChoice &comma
             line.text.value_or(commandLine.text.value_or(qRgb(0, 0, 0)))};
 }
 
+ImageFormat formatForName(QStringView name)
+{
+    return name.endsWith(u".png", Qt::CaseInsensitive) ? ImageFormat::Png : kDefaultFormat;
+}
+
 std::optional<QRgb> parseColour(QStringView text)
 {
     // Exactly this form: QColor would also take names, #RGB and #AARRGGBB.

@@ -24,6 +24,10 @@ struct ColourChoice {
 // The format without --format (and a single button's FILE not ending in .png).
 inline constexpr ImageFormat kDefaultFormat = ImageFormat::Bmp;
 
+// The format a file name asks for when --format does not say: PNG for a name ending in .png
+// (in any case), else the default. A single button's FILE and a list's names alike.
+ImageFormat formatForName(QStringView name);
+
 // What the command line asks of every button it draws. The defaults give the editor's
 // buttons, byte for byte.
 struct RenderOptions {

@@ -67,6 +67,22 @@ WriteFailure failureForError(int error)
     }
 }
 
+// Writes all of `bytes` to the file `fd` and syncs it to disk: 0, or the error that stopped it.
+int writeAndSync(int fd, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        done += n;
+    }
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
 // A pipe or a character device (a terminal, /dev/null) is written into as it is: renaming a
 // new file over it would replace the device itself, for everyone when run as root. Anything
 // else that is not a file (a block device, a socket) is refused.
@@ -133,6 +149,13 @@ std::optional<WriteFailure> replaceFile(const QString &path, const QByteArray &b
     // What the name leads to, through symbolic links as the file written will be.
     struct stat old {};
     const bool exists = ::stat(QFile::encodeName(path).constData(), &old) == 0;
+    // A loop of links leads nowhere; QSaveFile would give up following it and put a file in
+    // place of the link.
+    if (!exists && errno == ELOOP)
+        return WriteFailure{WriteProblem::SystemError, qt_error_string(ELOOP)};
+    // Every look at such a path fails as if nothing were there.
+    if (!exists && errno == ENAMETOOLONG)
+        return WriteFailure{WriteProblem::NameTooLong, qt_error_string(ENAMETOOLONG)};
     if (exists && !S_ISREG(old.st_mode))
         return writeInto(path, old.st_mode, bytes);
 #endif
@@ -149,6 +172,16 @@ std::optional<WriteFailure> replaceFile(const QString &path, const QByteArray &b
         return failure;
     }
 #endif
+#ifndef CORVANE_PLATFORM_WINDOWS
+    // Written and synced here, not through QSaveFile's buffer: a disk that fills part way
+    // through the file cuts a write short, and Qt then loses the system's reason ("Unknown
+    // error"). The sync makes a file system that finds no room only when it writes the file
+    // out say so before the rename, too.
+    if (const int error = writeAndSync(int(file.handle()), bytes); error != 0) {
+        file.cancelWriting();
+        return failureForError(error);
+    }
+#else
     // QSaveFile buffers, and an error while emptying its buffer inside commit() (a full disk)
     // would not stop the rename; flushing first makes every short write a failure.
     if (file.write(bytes) != bytes.size() || !file.flush()) {
@@ -158,6 +191,7 @@ std::optional<WriteFailure> replaceFile(const QString &path, const QByteArray &b
         file.cancelWriting();
         return failureFor(path, reason, diskFull);
     }
+#endif
     if (!file.commit())
         return failureFor(path, file.errorString());
     return std::nullopt;

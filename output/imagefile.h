@@ -20,6 +20,7 @@ enum class WriteProblem {
     NoSpace,            // the disk (or the device written to) is full
     ReadOnlyFileSystem, // the file system holding the file is mounted read-only
     NotAFile,           // the name is taken by something that is not a file, pipe or device
+    NameTooLong,        // the path, or a name in it, is longer than the system takes
     NoReader,           // the name is a pipe that nothing reads from
     CannotEncode,       // the image could not be turned into file contents
     SystemError,        // anything else; `systemReason` has the system's own words

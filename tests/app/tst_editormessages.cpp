@@ -32,6 +32,7 @@ void EditorMessagesTest::saveFailures_data()
     row("no space", WriteProblem::NoSpace, "空き容量がありません。");
     row("read-only", WriteProblem::ReadOnlyFileSystem, "保存先は読み取り専用です。");
     row("not a file", WriteProblem::NotAFile, "同じ名前の、ファイルではないものがあります。");
+    row("name too long", WriteProblem::NameTooLong, "パスまたはその中の名前が長すぎます。");
     row("no reader", WriteProblem::NoReader, "このパイプを読んでいるプログラムがありません。");
     row("cannot encode", WriteProblem::CannotEncode, "画像を変換できません。");
     // Only here do the system's own words show.

@@ -1,9 +1,10 @@
 #include "folderwriter.h"
 
-#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,12 @@ private slots:
     void otherContentIsReplacedWhole();
     void whatIsNoFileIsLeftAsItIs_data();
     void whatIsNoFileIsLeftAsItIs();
-    void temporariesOfEndedRunsAreRemoved();
+    void leftoversOfEndedRunsAreRemoved_data();
+    void leftoversOfEndedRunsAreRemoved();
+    void onlyTheWritersOwnNamesAreRemoved_data();
+    void onlyTheWritersOwnNamesAreRemoved();
+    void newFilesTakeTheUmask_data();
+    void newFilesTakeTheUmask();
 
 private:
     QByteArray path(const QByteArray &name) const
@@ -31,6 +37,8 @@ private:
     void makeOld(const QByteArray &path);
     // "a.bmp" as the writer finds it, unchanged: the writer then expects taken names.
     void writeUnchangedFile(FolderWriter &writer);
+    // The keys of the runs whose lock files are in the folder.
+    QStringList lockKeys() const;
     QStringList entries() const
     {
         return QDir(m_dir->path())
@@ -92,7 +100,8 @@ void FolderWriterTest::sameBytesStayInPlace()
         before.push_back(look(path(name)));
     }
 
-    FolderWriter writer(m_dir->path());
+    std::optional<FolderWriter> run(std::in_place, m_dir->path());
+    FolderWriter &writer = *run;
     QString error;
     for (const QByteArray &name : names)
         QVERIFY2(writer.write(QFile::decodeName(name), kButton + name, &error), qPrintable(error));
@@ -107,6 +116,7 @@ void FolderWriterTest::sameBytesStayInPlace()
         QCOMPARE(int(after.st_mode & 07777), 0640);
         QCOMPARE(readAll(path(names[i])), kButton + names[i]);
     }
+    run.reset(); // and its lock file with it
     QCOMPARE(entries(), QStringList({"a.bmp", "b.bmp", "c.bmp"}));
 }
 
@@ -144,7 +154,8 @@ void FolderWriterTest::otherContentIsReplacedWhole()
     makeOld(target);
     const struct stat before = look(target);
 
-    FolderWriter writer(m_dir->path());
+    std::optional<FolderWriter> run(std::in_place, m_dir->path());
+    FolderWriter &writer = *run;
     QString error;
     if (afterAnUnchangedFile)
         writeUnchangedFile(writer);
@@ -162,6 +173,7 @@ void FolderWriterTest::otherContentIsReplacedWhole()
     }
     if (afterAnUnchangedFile)
         expected.prepend("a.bmp");
+    run.reset(); // and its lock file with it
     QCOMPARE(entries(), expected);
 }
 
@@ -187,7 +199,8 @@ void FolderWriterTest::whatIsNoFileIsLeftAsItIs()
     const QByteArray target = path("b.bmp");
     QCOMPARE(::mkfifo(target.constData(), 0644), 0);
     const struct stat before = look(target);
-    FolderWriter writer(m_dir->path());
+    std::optional<FolderWriter> run(std::in_place, m_dir->path());
+    FolderWriter &writer = *run;
     QString error;
     if (afterAnUnchangedFile)
         writeUnchangedFile(writer);
@@ -197,33 +210,176 @@ void FolderWriterTest::whatIsNoFileIsLeftAsItIs()
     const struct stat after = look(target);
     QVERIFY(S_ISFIFO(after.st_mode));
     QCOMPARE(after.st_ino, before.st_ino);
+    run.reset(); // and its lock file with it
     QCOMPARE(entries(),
              afterAnUnchangedFile ? QStringList({"a.bmp", "b.bmp"}) : QStringList{"b.bmp"});
 }
 
-void FolderWriterTest::temporariesOfEndedRunsAreRemoved()
+QStringList FolderWriterTest::lockKeys() const
 {
-    // A run that has ended: a process waited for, whose id no process holds now.
-    QProcess ended;
-    ended.start(QStringLiteral("true"));
-    QVERIFY(ended.waitForStarted());
-    const qint64 endedId = ended.processId();
-    QVERIFY(ended.waitForFinished());
-    const QByteArray left =
-        ".corvane-button-" + QByteArray::number(endedId) + "-00000000deadbeef-7.tmp";
-    // This process stands for a batch still running.
-    const QByteArray running =
-        ".corvane-button-" + QByteArray::number(::getpid()) + "-00000000deadbeef-3.tmp";
-    const QByteArray someoneElses = ".corvane-button-notes.tmp";
-    for (const QByteArray &name : {left, running, someoneElses})
+    static const QRegularExpression lock(
+        QStringLiteral("^\\.corvane-button-([0-9a-f]{16})\\.lock$"));
+    QStringList keys;
+    for (const QString &name : entries()) {
+        if (const QRegularExpressionMatch match = lock.match(name); match.hasMatch())
+            keys << match.captured(1);
+    }
+    return keys;
+}
+
+namespace {
+
+QByteArray temporaryName(const QByteArray &key, const QByteArray &count)
+{
+    return ".corvane-button-" + key + "-" + count + ".tmp";
+}
+
+QByteArray lockName(const QByteArray &key)
+{
+    return ".corvane-button-" + key + ".lock";
+}
+
+} // namespace
+
+void FolderWriterTest::leftoversOfEndedRunsAreRemoved_data()
+{
+    // What stands for the run that left "7" and "8": a lock file that no process holds (a run
+    // killed outright leaves it so), one that a live writer holds, or none at all.
+    QTest::addColumn<QString>("lock");         // "free", "held" or "none"
+    QTest::addColumn<bool>("othersLock");      // the lock file another user's
+    QTest::addColumn<bool>("othersTemporary"); // temporary "8" another user's
+    QTest::addColumn<QStringList>("left");     // of the run's files, what stays
+    QTest::newRow("ended run") << "free" << false << false << QStringList();
+    QTest::newRow("live run") << "held" << false << false << QStringList{"lock", "7", "8"};
+    QTest::newRow("no lock file") << "none" << false << false << QStringList{"7", "8"};
+    QTest::newRow("another user's ended run")
+        << "free" << true << true << QStringList{"lock", "7", "8"};
+    QTest::newRow("another user's temporary") << "free" << false << true << QStringList{"8"};
+}
+
+void FolderWriterTest::leftoversOfEndedRunsAreRemoved()
+{
+    QFETCH(QString, lock);
+    QFETCH(bool, othersLock);
+    QFETCH(bool, othersTemporary);
+    QFETCH(QStringList, left);
+    std::optional<FolderWriter> live;
+    QByteArray key = "00000000deadbeef";
+    if (lock == u"held") {
+        live.emplace(m_dir->path());
+        const QStringList keys = lockKeys();
+        QCOMPARE(keys.size(), 1);
+        key = keys[0].toLatin1();
+    } else if (lock == u"free") {
+        writeAll(path(lockName(key)), "");
+    }
+    const QByteArray seven = temporaryName(key, "7"), eight = temporaryName(key, "8");
+    for (const QByteArray &name : {seven, eight})
         writeAll(path(name), "half a button");
+    // nobody, which only root may give a file to.
+    if ((othersLock && ::chown(path(lockName(key)).constData(), 65534, 65534) != 0) ||
+        (othersTemporary && ::chown(path(eight).constData(), 65534, 65534) != 0))
+        QSKIP("only root may give a file to another user");
 
     FolderWriter writer(m_dir->path());
     QString error;
     QVERIFY2(writer.write(QStringLiteral("b.bmp"), kButton, &error), qPrintable(error));
     QVERIFY2(writer.finish(&error), qPrintable(error));
-    QCOMPARE(entries(), QStringList({QString::fromLatin1(running),
-                                     QString::fromLatin1(someoneElses), "b.bmp"}));
+    QStringList expected{"b.bmp"};
+    for (const QString &file : left)
+        expected << QString::fromLatin1(file == u"lock" ? lockName(key)
+                                        : file == u"7"  ? seven
+                                                        : eight);
+    // This writer's own lock file.
+    QCOMPARE(lockKeys().size(), (left.contains(QStringLiteral("lock")) ? 2 : 1));
+    QStringList found = entries();
+    found.removeIf([&](const QString &name) {
+        return name.endsWith(u".lock") && !name.contains(QString::fromLatin1(key));
+    });
+    expected.sort();
+    QCOMPARE(found, expected);
+}
+
+void FolderWriterTest::onlyTheWritersOwnNamesAreRemoved_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("removed");
+    // Beside a lock file of key 00000000deadbeef that no process holds.
+    const QByteArray key = "00000000deadbeef";
+    QTest::newRow("count 0") << temporaryName(key, "0") << true;
+    QTest::newRow("count 7") << temporaryName(key, "7") << true;
+    QTest::newRow("count 2^64 - 1") << temporaryName(key, "18446744073709551615") << true;
+    QTest::newRow("count 2^64") << temporaryName(key, "18446744073709551616") << false;
+    QTest::newRow("count with a leading zero") << temporaryName(key, "07") << false;
+    QTest::newRow("count with +") << temporaryName(key, "+7") << false;
+    QTest::newRow("count with -") << temporaryName(key, "-7") << false;
+    QTest::newRow("count with a blank") << temporaryName(key, " 7") << false;
+    QTest::newRow("no count") << temporaryName(key, "") << false;
+    QTest::newRow("count in hex") << temporaryName(key, "0x7") << false;
+    QTest::newRow("upper-case key") << temporaryName("00000000DEADBEEF", "7") << false;
+    QTest::newRow("key with 0x") << temporaryName("0x000000deadbeef", "7") << false;
+    QTest::newRow("key with +") << temporaryName("+0000000deadbeef", "7") << false;
+    QTest::newRow("short key") << temporaryName("deadbeef", "7") << false;
+    QTest::newRow("long key") << temporaryName("000000000deadbeef", "7") << false;
+    QTest::newRow("a process id and key")
+        << QByteArray(".corvane-button-31999-00000000deadbeef-1.tmp") << false;
+    QTest::newRow("old style, short key")
+        << QByteArray(".corvane-button-31999-beef-1.tmp") << false;
+    QTest::newRow("more after .tmp") << temporaryName(key, "7") + "~" << false;
+    QTest::newRow("other end") << ".corvane-button-" + key + "-7.tm" << false;
+    QTest::newRow("another lock name") << lockName(key) + ".old" << false;
+    QTest::newRow("upper-case lock") << lockName("00000000DEADBEEF") << false;
+    QTest::newRow("no dot") << QByteArray("corvane-button-" + key + "-7.tmp") << false;
+}
+
+void FolderWriterTest::onlyTheWritersOwnNamesAreRemoved()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, removed);
+    const QByteArray lock = lockName("00000000deadbeef");
+    writeAll(path(lock), "");
+    writeAll(path(name), "half a button");
+    {
+        FolderWriter writer(m_dir->path());
+        QVERIFY(writer.problem().isEmpty());
+    }
+    QStringList expected;
+    if (!removed)
+        expected << QString::fromLatin1(name);
+    // The lock file of an ended run goes with its temporaries.
+    QCOMPARE(entries(), expected);
+}
+
+void FolderWriterTest::newFilesTakeTheUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("002") << 002 << 0664;
+    QTest::newRow("027") << 027 << 0640;
+    QTest::newRow("077") << 077 << 0600;
+    QTest::newRow("000") << 000 << 0666;
+}
+
+void FolderWriterTest::newFilesTakeTheUmask()
+{
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    const mode_t saved = ::umask(mode_t(mask));
+    const auto restore = qScopeGuard([saved] { ::umask(saved); });
+    FolderWriter writer(m_dir->path());
+    QString error;
+    // A free name taken at once, and one looked at first, after an unchanged file.
+    QVERIFY2(writer.write(QStringLiteral("new.bmp"), kButton + "new.bmp", &error),
+             qPrintable(error));
+    writeUnchangedFile(writer);
+    QVERIFY2(writer.write(QStringLiteral("after.bmp"), kButton + "after.bmp", &error),
+             qPrintable(error));
+    QVERIFY2(writer.finish(&error), qPrintable(error));
+    for (const QByteArray &name : {QByteArray("new.bmp"), QByteArray("after.bmp")}) {
+        QCOMPARE(int(look(path(name)).st_mode & 07777), mode);
+        QCOMPARE(readAll(path(name)), kButton + name);
+    }
 }
 
 QTEST_GUILESS_MAIN(FolderWriterTest)

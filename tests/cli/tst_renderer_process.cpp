@@ -23,6 +23,10 @@ private slots:
     void readsTheListFromAPipe();
     void failedWriteKeepsTheExistingFile_data();
     void failedWriteKeepsTheExistingFile();
+    void diskFillingUpIsNamedAsFull_data();
+    void diskFillingUpIsNamedAsFull();
+    void unusablePathsSayWhy_data();
+    void unusablePathsSayWhy();
     void sameBytesOnAnXServer();
     void speaksOnlyInItsOwnWords_data();
     void speaksOnlyInItsOwnWords();
@@ -31,6 +35,8 @@ private slots:
     void keepsWhatTheUserMayNotChange_data();
     void keepsWhatTheUserMayNotChange();
     void replacedFileKeepsItsOwner();
+    void leftoversOfAKilledRunGoNotThoseOfALiveOne_data();
+    void leftoversOfAKilledRunGoNotThoseOfALiveOne();
     void drawsAnInstalledLcars();
     void loadsNoPlugin();
     void aListFifoWithoutWriterStops();
@@ -174,6 +180,103 @@ void RendererProcessTest::failedWriteKeepsTheExistingFile()
     QCOMPARE(entries(), QStringList({"keep.bmp", "list.txt"}));
 }
 
+void RendererProcessTest::diskFillingUpIsNamedAsFull_data()
+{
+    QTest::addColumn<QString>("call"); // run in the full file system's folder
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("single") << QStringLiteral("\"$0\" --template 1 --text A --output one.bmp")
+                            << QByteArray("corvane-button: cannot write \"one.bmp\": no space "
+                                          "left on the device\n");
+    QTest::newRow("batch") << QStringLiteral("printf '1\\tA\\tone.bmp\\n' | \"$0\" --batch - "
+                                             "--output-dir .")
+                           << QByteArray("corvane-button: line 1: cannot write \"./one.bmp\": No "
+                                         "space left on device\n"
+                                         "corvane-button: 1 of 1 lines not written\n");
+}
+
+void RendererProcessTest::diskFillingUpIsNamedAsFull()
+{
+    QFETCH(QString, call);
+    QFETCH(QByteArray, err);
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (::geteuid() != 0 || unshare.isEmpty())
+        QSKIP("only root may mount a file system of the test's own (with unshare)");
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("full")));
+    // A 64 KiB file system, seen by this call alone, with one block left: the button's first
+    // block is written, the next finds no room.
+    const QString script = QStringLiteral("mount -t tmpfs -o size=65536 tmpfs full || exit 77\n"
+                                          "printf 'the previous button' > full/one.bmp\n"
+                                          "cat /dev/zero > full/filler 2>/dev/null\n"
+                                          "truncate -s -4096 full/filler && cd full || exit 77\n"
+                                          "%1\n"
+                                          "status=$?\n"
+                                          "ls -A >&2\n"
+                                          "cat one.bmp >&2\n"
+                                          "exit $status\n");
+    const Result r = start(unshare,
+                           {"--mount", "--propagation", "private", "/bin/sh", "-c",
+                            script.arg(call), QStringLiteral(CORVANE_BUTTON_EXECUTABLE)},
+                           displayless());
+    if (r.status == 77)
+        QSKIP("no tmpfs could be mounted here");
+    QCOMPARE(r.status, 1);
+    // What the call said, then what the full folder holds: the old file, as it was.
+    QCOMPARE(r.err, err + "filler\none.bmp\nthe previous button");
+}
+
+void RendererProcessTest::unusablePathsSayWhy_data()
+{
+    QTest::addColumn<QString>("setup"); // run by sh in the test's folder first
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("err");
+    const QStringList button{"--template", "1", "--text", "A"};
+    // The system's own words, as cp gives them.
+    const QByteArray loop = qt_error_string(ELOOP).toUtf8();
+    QTest::newRow("link to itself")
+        << "ln -s selfloop selfloop" << button + QStringList{"--output", "selfloop"}
+        << "cannot write \"selfloop\": " + loop;
+    QTest::newRow("two links") << "ln -s b a && ln -s a b" << button + QStringList{"--output", "a"}
+                               << "cannot write \"a\": " + loop;
+    QTest::newRow("--output-dir a loop")
+        << "ln -s selfloop selfloop" << QStringList{"--batch", "-", "--output-dir", "selfloop"}
+        << "output folder \"selfloop\" cannot be used: " + loop;
+    // Past the system's limits every look at a path fails as if nothing were there.
+    const auto cut = [](const QString &path) {
+        return QStringLiteral("\"%1\" (cut to its first 200 of %2 characters)")
+            .arg(path.left(200))
+            .arg(path.size())
+            .toUtf8();
+    };
+    const QString longPath = QStringLiteral("folder/").repeated(600) + QStringLiteral("b.bmp");
+    const QByteArray tooLong = ": the path or a name in it is too long";
+    QTest::newRow("--output too long") << "true" << button + QStringList{"--output", longPath}
+                                       << "cannot write " + cut(longPath) + tooLong;
+    const QString longName = QString(252, u'n') + QStringLiteral(".bmp");
+    QTest::newRow("--output name too long") << "true" << button + QStringList{"--output", longName}
+                                            << "cannot write " + cut(longName) + tooLong;
+    QTest::newRow("--output-dir too long")
+        << "true" << QStringList{"--batch", "-", "--output-dir", longPath}
+        << "output folder " + cut(longPath) + " cannot be used" + tooLong;
+}
+
+void RendererProcessTest::unusablePathsSayWhy()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, err);
+    QCOMPARE(start(QStringLiteral("/bin/sh"), {"-c", setup}, displayless()).status, 0);
+    const QStringList before =
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    const Result r = render(arguments);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, "corvane-button: " + err + "\n");
+    // Nothing replaced: links stay links.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             before);
+    for (const QString &name : before)
+        QVERIFY2(QFileInfo(path(name)).isSymLink(), qPrintable(name));
+}
+
 void RendererProcessTest::sameBytesOnAnXServer()
 {
     // The editor runs on X; its text must come out as the display-less renderer draws it.
@@ -281,12 +384,16 @@ void RendererProcessTest::stopSignalsLeaveWholeFilesOnly()
                     "\tb" + QByteArray::number(i) + "\n";
         return list;
     };
+    // The buttons so far: while the batch runs, its lock file is there too.
+    const auto buttons = [&] {
+        return QDir(m_dir->path()).entryList(QDir::Files, QDir::Name).size();
+    };
     // Lines are written as they come, while the list stays open.
     process.write(lines(0, 3));
-    QTRY_COMPARE_WITH_TIMEOUT(entries().size(), 3, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(buttons(), 3, 30000);
     // Then a large batch, stopped part way.
     process.write(lines(3, 30000));
-    QTRY_VERIFY_WITH_TIMEOUT(entries().size() > 200, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(buttons() > 200, 30000);
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
     QVERIFY(process.waitForFinished(30000));
     // Ended by the signal itself, so that a shell sees 128 + signal.
@@ -374,6 +481,77 @@ void RendererProcessTest::replacedFileKeepsItsOwner()
     QCOMPARE(info.st_gid, gid_t(65534));
     QCOMPARE(int(info.st_mode & 07777), 0640);
     QCOMPARE(info.st_size, 4838);
+}
+
+void RendererProcessTest::leftoversOfAKilledRunGoNotThoseOfALiveOne_data()
+{
+    QTest::addColumn<bool>(
+        "otherNamespace"); // the cleaning run in a process-id namespace of its own
+    QTest::newRow("same process-id namespace") << false;
+    QTest::newRow("another process-id namespace") << true;
+}
+
+void RendererProcessTest::leftoversOfAKilledRunGoNotThoseOfALiveOne()
+{
+    QFETCH(bool, otherNamespace);
+    QStringList command;
+    if (otherNamespace) {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (::geteuid() != 0 || unshare.isEmpty())
+            QSKIP("only root may make a process-id namespace (with unshare)");
+        command = QStringList{unshare, "--pid", "--fork", "--kill-child"};
+    }
+    // The runs that hold the folder, by the key of each one's lock file.
+    const auto lockKeys = [&] {
+        static const QRegularExpression lock(
+            QStringLiteral("^\\.corvane-button-([0-9a-f]{16})\\.lock$"));
+        QStringList keys;
+        for (const QString &name : entries()) {
+            if (const QRegularExpressionMatch match = lock.match(name); match.hasMatch())
+                keys << match.captured(1);
+        }
+        return keys;
+    };
+    // Two batches waiting for more of their lists; one is then killed outright.
+    QProcess live, killed;
+    const auto endBoth = qScopeGuard([&] {
+        live.kill();
+        live.waitForFinished();
+    });
+    QString liveKey, killedKey;
+    for (QProcess *batch : {&live, &killed}) {
+        batch->setProcessEnvironment(displayless());
+        batch->setWorkingDirectory(m_dir->path());
+        batch->start(QStringLiteral(CORVANE_BUTTON_EXECUTABLE),
+                     {"--batch", "-", "--output-dir", "."});
+        QVERIFY(batch->waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(lockKeys().size(), batch == &live ? 1 : 2, 30000);
+        QStringList keys = lockKeys();
+        keys.removeOne(liveKey);
+        (batch == &live ? liveKey : killedKey) = keys.constFirst();
+    }
+    QCOMPARE(::kill(pid_t(killed.processId()), SIGKILL), 0);
+    QVERIFY(killed.waitForFinished(30000));
+    // What each would leave while writing a button.
+    const auto temporary = [](const QString &key) {
+        return QStringLiteral(".corvane-button-%1-5.tmp").arg(key);
+    };
+    for (const QString &key : {liveKey, killedKey})
+        writeAll(path(temporary(key)), "half a button");
+
+    command += QStringList{CORVANE_BUTTON_EXECUTABLE, "--batch", "-", "--output-dir", "."};
+    const Result r = start(command.takeFirst(), command, displayless(), "1\tA\tb.bmp\n");
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.err, QByteArray());
+    QStringList expected{QStringLiteral(".corvane-button-%1.lock").arg(liveKey), temporary(liveKey),
+                         "b.bmp"};
+    expected.sort();
+    QCOMPARE(entries(), expected);
+
+    live.closeWriteChannel();
+    QVERIFY(live.waitForFinished(30000));
+    QCOMPARE(live.exitCode(), 0);
+    QCOMPARE(entries(), QStringList({temporary(liveKey), "b.bmp"}));
 }
 
 void RendererProcessTest::drawsAnInstalledLcars()
@@ -464,24 +642,61 @@ void RendererProcessTest::writesToStandardOutput()
 
 void RendererProcessTest::pngFromTheName_data()
 {
-    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("png");
-    QTest::newRow(".png") << QStringList{"--output", "b.png"} << true;
-    QTest::newRow(".PNG") << QStringList{"--output", "b.PNG"} << true;
-    QTest::newRow(".Png, transparent") << QStringList{"--output", "b.Png", "--transparent"} << true;
-    QTest::newRow(".bmp") << QStringList{"--output", "b.bmp"} << false;
-    QTest::newRow("no extension") << QStringList{"--output", "png"} << false;
-    QTest::newRow("--format wins") << QStringList{"--output", "b.png", "--format", "bmp"} << false;
+    QTest::newRow(".png") << "b.png" << QStringList() << true;
+    QTest::newRow(".PNG") << "b.PNG" << QStringList() << true;
+    QTest::newRow(".Png, scaled") << "b.Png" << QStringList{"--scale", "2"} << true;
+    // A list's names may differ in format: there --transparent needs --format png.
+    QTest::newRow(".Png, transparent") << "b.Png" << QStringList{"--transparent"} << true;
+    QTest::newRow(".bmp") << "b.bmp" << QStringList() << false;
+    QTest::newRow("no extension") << "png" << QStringList() << false;
+    QTest::newRow("more after .png") << "b.png.bak" << QStringList() << false;
+    QTest::newRow("--format bmp wins") << "b.png" << QStringList{"--format", "bmp"} << false;
+    QTest::newRow("--format png wins") << "b.bmp" << QStringList{"--format", "png"} << true;
+    QTest::newRow("--format png, transparent")
+        << "b.png" << QStringList{"--format", "png", "--transparent"} << true;
 }
 
 void RendererProcessTest::pngFromTheName()
 {
-    QFETCH(QStringList, arguments);
+    QFETCH(QString, name);
+    QFETCH(QStringList, options);
     QFETCH(bool, png);
-    const Result r = render(QStringList{"--template", "4", "--text", "OK"} + arguments);
-    QCOMPARE(r.status, 0);
-    const QString name = arguments[arguments.indexOf(QStringLiteral("--output")) + 1];
-    QCOMPARE(readAll(path(name)).startsWith(png ? "\x89PNG" : "BM"), true);
+    // The same button in the format asked for by --format, which no name overrides.
+    QStringList reference = options;
+    if (const qsizetype format = reference.indexOf(QStringLiteral("--format")); format >= 0)
+        reference.remove(format, 2);
+    reference << "--format" << (png ? "png" : "bmp");
+    const QStringList button{"--template", "4", "--text", "OK"};
+    QCOMPARE(render(button + reference + QStringList{"--output", "reference"}).status, 0);
+    const QByteArray expected = readAll(path(QStringLiteral("reference")));
+    QVERIFY(expected.startsWith(png ? "\x89PNG\r\n\x1a\n" : "BM"));
+
+    // A single button and a list's line, named alike.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("batch")));
+    const Result single = render(button + options + QStringList{"--output", name});
+    QCOMPARE(single.status, 0);
+    QVERIFY(readAll(path(name)) == expected);
+    const Result batch = render(QStringList{"--batch", "-", "--output-dir", "batch"} + options,
+                                "4\tOK\t" + name.toUtf8() + "\n3\tOK\tother.bmp\n");
+    const bool formatGiven = options.contains(QStringLiteral("--format"));
+    if (options.contains(QStringLiteral("--transparent")) && !formatGiven) {
+        QCOMPARE(batch.status, 2);
+        QVERIFY2(batch.err.startsWith("corvane-button: --transparent needs --format png"),
+                 batch.err.constData());
+        QCOMPARE(QDir(path(QStringLiteral("batch")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        return;
+    }
+    QCOMPARE(batch.status, 0);
+    QCOMPARE(batch.err, QByteArray());
+    QVERIFY(readAll(path(QStringLiteral("batch/") + name)) == expected);
+    // Each line's own name decides: the next is a bitmap unless --format says otherwise.
+    QVERIFY(readAll(path(QStringLiteral("batch/other.bmp")))
+                .startsWith(formatGiven && png ? "\x89PNG\r\n\x1a\n" : "BM"));
 }
 
 void RendererProcessTest::lostOutputIsAnError_data()

@@ -1,5 +1,6 @@
 #include "composer.h"
 #include "imagefile.h"
+#include "scaledimage.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -7,10 +8,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace corvane;
@@ -37,8 +40,11 @@ private slots:
     void failureLeavesEverythingAsItWas_data();
     void failureLeavesEverythingAsItWas();
     void fullDiskKeepsTheOldFile();
+    void linkLoopsAreRefused_data();
+    void linkLoopsAreRefused();
     void pipesAndDevicesAreWrittenIntoNotReplaced_data();
     void pipesAndDevicesAreWrittenIntoNotReplaced();
+    void pipeReadLateGetsAllOfALargeButton();
     void replacedFileKeepsOwnerAndMode_data();
     void replacedFileKeepsOwnerAndMode();
     void fullAndReadOnlyFileSystemsAreNamed_data();
@@ -136,6 +142,8 @@ void ImageFileTest::writesTheFormatWhateverTheName_data()
     QTest::newRow("no extension") << QStringLiteral("button") << ImageFormat::Bmp << false << bmp;
     QTest::newRow("other extension")
         << QStringLiteral("button.png") << ImageFormat::Bmp << false << bmp;
+    QTest::newRow("longest name") << QString(251, u'n') + QStringLiteral(".bmp") << ImageFormat::Bmp
+                                  << false << bmp;
     QTest::newRow("japanese name")
         << QStringLiteral("ボタン.BMP") << ImageFormat::Bmp << false << bmp;
     QTest::newRow("replaces existing")
@@ -173,6 +181,12 @@ void ImageFileTest::failureLeavesEverythingAsItWas_data()
     QTest::newRow("folder is a file")
         << QStringLiteral("keep.bmp/button.bmp") << WriteProblem::NotAFolder;
     QTest::newRow("empty name") << QString() << WriteProblem::EmptyName;
+    // Past the system's limits, where every look at the path fails as for a missing one.
+    QTest::newRow("path too long")
+        << QStringLiteral("folder/").repeated(600) + QStringLiteral("button.bmp")
+        << WriteProblem::NameTooLong;
+    QTest::newRow("name too long")
+        << QString(252, u'n') + QStringLiteral(".bmp") << WriteProblem::NameTooLong;
 }
 
 void ImageFileTest::failureLeavesEverythingAsItWas()
@@ -207,6 +221,40 @@ void ImageFileTest::fullDiskKeepsTheOldFile()
     QVERIFY(failure);
     QCOMPARE(read(path(QStringLiteral("keep.bmp"))), QByteArray("the previous button"));
     QCOMPARE(entries(), QStringList{QStringLiteral("keep.bmp")});
+}
+
+void ImageFileTest::linkLoopsAreRefused_data()
+{
+    QTest::addColumn<QStringList>("links"); // name, then what it points to, for each link
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("link to itself")
+        << QStringList{"selfloop", "selfloop"} << "selfloop" << QStringList{"selfloop"};
+    QTest::newRow("two links") << QStringList{"a", "b", "b", "a"} << "a" << QStringList{"a", "b"};
+    QTest::newRow("a link to a loop") << QStringList{"entry", "selfloop", "selfloop", "selfloop"}
+                                      << "entry" << QStringList{"entry", "selfloop"};
+    QTest::newRow("folder a loop")
+        << QStringList{"loop", "loop"} << "loop/button.bmp" << QStringList{"loop"};
+}
+
+void ImageFileTest::linkLoopsAreRefused()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, name);
+    QFETCH(QStringList, left);
+    for (qsizetype i = 0; i + 1 < links.size(); i += 2)
+        QCOMPARE(::symlink(QFile::encodeName(links[i + 1]).constData(),
+                           QFile::encodeName(path(links[i])).constData()),
+                 0);
+    const std::optional<WriteFailure> failure =
+        replaceImageFile(path(name), m_image, ImageFormat::Bmp);
+    QVERIFY(failure);
+    // The system's own reason, as cp gives it.
+    QCOMPARE(failure->problem, WriteProblem::SystemError);
+    QCOMPARE(failure->systemReason, qt_error_string(ELOOP));
+    QCOMPARE(entries(), left);
+    for (qsizetype i = 0; i + 1 < links.size(); i += 2)
+        QCOMPARE(QFileInfo(path(links[i])).symLinkTarget(), path(links[i + 1]));
 }
 
 void ImageFileTest::pipesAndDevicesAreWrittenIntoNotReplaced_data()
@@ -262,6 +310,43 @@ void ImageFileTest::pipesAndDevicesAreWrittenIntoNotReplaced()
     QCOMPARE(entries(), QStringList{QStringLiteral("target")});
 }
 
+void ImageFileTest::pipeReadLateGetsAllOfALargeButton()
+{
+    // A reader that has the pipe open but reads only once it is full, with a 16x button, many
+    // times what a pipe holds: the writer must wait for it, not give up at the full pipe.
+    const QString target = path(QStringLiteral("pipe"));
+    const QByteArray name = QFile::encodeName(target);
+    QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    const int readEnd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(readEnd >= 0);
+    const int capacity = ::fcntl(readEnd, F_GETPIPE_SZ);
+    const QByteArray bytes = encodeImage(scaledByBlocks(m_image, 16), ImageFormat::Bmp);
+    QVERIFY2(bytes.size() > 4 * capacity, qPrintable(QString::number(capacity)));
+
+    QByteArray received;
+    std::thread reader([&] {
+        // Full, or the writer gone: up to 30 s.
+        for (int waited = 0, held = 0;
+             waited < 30000 && ::ioctl(readEnd, FIONREAD, &held) == 0 && held < capacity; ++waited)
+            ::usleep(1000);
+        ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) & ~O_NONBLOCK);
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(readEnd, buffer, sizeof buffer)) != 0;) {
+            if (n > 0)
+                received.append(buffer, qsizetype(n));
+            else if (errno != EINTR)
+                break;
+        }
+    });
+    const std::optional<WriteFailure> failure = replaceFile(target, bytes);
+    reader.join();
+    ::close(readEnd);
+    QCOMPARE(problemOf(failure), -1);
+    QCOMPARE(received.size(), bytes.size());
+    QVERIFY(received == bytes);
+    QCOMPARE(entries(), QStringList{QStringLiteral("pipe")});
+}
+
 void ImageFileTest::replacedFileKeepsOwnerAndMode_data()
 {
     QTest::addColumn<int>("mode");
@@ -299,17 +384,24 @@ void ImageFileTest::replacedFileKeepsOwnerAndMode()
 void ImageFileTest::fullAndReadOnlyFileSystemsAreNamed_data()
 {
     QTest::addColumn<bool>("readOnly"); // else full
+    QTest::addColumn<int>("room");      // bytes left on the full one: less than a button
     QTest::addColumn<bool>("existing");
     QTest::addColumn<int>("problem");
-    QTest::newRow("full, new file") << false << false << int(WriteProblem::NoSpace);
-    QTest::newRow("full, replacing") << false << true << int(WriteProblem::NoSpace);
-    QTest::newRow("read-only, new file") << true << false << int(WriteProblem::ReadOnlyFileSystem);
-    QTest::newRow("read-only, replacing") << true << true << int(WriteProblem::ReadOnlyFileSystem);
+    const int full = int(WriteProblem::NoSpace);
+    QTest::newRow("full, new file") << false << 0 << false << full;
+    QTest::newRow("full, replacing") << false << 0 << true << full;
+    // The first block is written, the next finds no room.
+    QTest::newRow("filling up, new file") << false << 4096 << false << full;
+    QTest::newRow("filling up, replacing") << false << 4096 << true << full;
+    const int readOnly = int(WriteProblem::ReadOnlyFileSystem);
+    QTest::newRow("read-only, new file") << true << 0 << false << readOnly;
+    QTest::newRow("read-only, replacing") << true << 0 << true << readOnly;
 }
 
 void ImageFileTest::fullAndReadOnlyFileSystemsAreNamed()
 {
     QFETCH(bool, readOnly);
+    QFETCH(int, room);
     QFETCH(bool, existing);
     QFETCH(int, problem);
     const QString folder = path(QStringLiteral("mounted"));
@@ -331,11 +423,19 @@ void ImageFileTest::fullAndReadOnlyFileSystemsAreNamed()
         const QByteArray block(4096, 'f');
         while (filler.write(block) > 0) {
         }
+        QVERIFY(filler.resize(filler.size() - room));
     }
 
     const std::optional<WriteFailure> failure = replaceImageFile(target, m_image, ImageFormat::Bmp);
     QVERIFY(failure);
     QCOMPARE(int(failure->problem), problem);
+    // No temporary file left behind.
+    QStringList left;
+    if (existing)
+        left << QStringLiteral("button.bmp");
+    if (!readOnly)
+        left << QStringLiteral("filler");
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left);
     if (existing)
         QCOMPARE(read(target), QByteArray("the previous button"));
     else
