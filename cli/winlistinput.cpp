@@ -1,5 +1,7 @@
 #include "listinput.h"
 
+#include "winpath.h"
+
 #include <QFileInfo>
 
 #include <windows.h>
@@ -67,7 +69,11 @@ int openList(const QString &path)
         errno = EISDIR;
         return -1;
     }
-    return _wopen(reinterpret_cast<const wchar_t *>(path.utf16()), _O_RDONLY | _O_BINARY);
+    // Past MAX_PATH only the \\?\ form opens; a shorter path is used as given, where a device
+    // name (CONIN$) keeps its meaning.
+    const std::wstring extended = extendedLengthPath(path);
+    const std::wstring given = path.toStdWString();
+    return _wopen((extended.size() >= MAX_PATH ? extended : given).c_str(), _O_RDONLY | _O_BINARY);
 }
 
 void closeList(int fd)
