@@ -135,7 +135,7 @@ int listTemplates(QTextStream &out)
 // returns the exit status.
 int run(const QStringList &arguments, CommandLineIo &io)
 {
-    ErrorStream err(io.err);
+    ErrorStream err(io.err, io.errorErasesLines);
     const CommandOptions given;
     QCommandLineParser parser;
     parser.setApplicationDescription(commandDescription());

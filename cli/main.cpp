@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "consoleoutput.h"
 #include "listinput.h"
 #include "renderplatform.h"
 
@@ -106,14 +107,20 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("corvane-button"));
     QCoreApplication::setApplicationVersion(corvane::cli::versionString());
 
+    corvane::cli::ConsoleOutput console;
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (console.output())
+        out.setDevice(console.output());
+    if (console.error())
+        err.setDevice(console.error());
     corvane::cli::CommandLineIo io{.out = out,
                                    .err = err,
                                    .standardInput = inputClosed ? -1 : STDIN_FILENO,
-                                   .errorIsTerminal = isatty(STDERR_FILENO) == 1,
+                                   .errorIsTerminal = console.errorIsTerminal(),
                                    .leaveSystemFontsOut = corvane::cli::leaveSystemFontsOut,
-                                   .standardOutput = outputClosed ? -1 : STDOUT_FILENO};
+                                   .standardOutput = outputClosed ? -1 : STDOUT_FILENO,
+                                   .errorErasesLines = console.errorErasesLines()};
     int status = corvane::cli::runCommandLine(QCoreApplication::arguments(), io);
     // Help, the version and the templates lost on a full disk or a closed output are an error,
     // as in the core utilities.
