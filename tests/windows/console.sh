@@ -18,6 +18,11 @@ localedef -i ja_JP -f UTF-8 "$work/locale/ja_JP.UTF-8" >"$work/localedef.log" 2>
 export LOCPATH=$work/locale
 wine_start_server
 trap wine_stop_server EXIT
+# script(1) sends the terminal an end of file once its own input ends, which can close Wine's
+# console under the program, depending on who is first: its input is a FIFO that the test
+# holds open and never writes.
+mkfifo "$work/input"
+exec {input}<>"$work/input"
 renderer=$stage/bin/corvane-button.exe
 editor=$stage/bin/corvane-button-editor.exe
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
@@ -38,8 +43,8 @@ on_screen() {
     printf -v line ' %q' wine64 "$launchtool" "$mode" "$(winpath "$work/screen.txt")" \
         "$(winpath "$program")" "$@"
     status=0
-    script -qec "$line" /dev/null </dev/null >"$work/script.log" 2>&1 || status=$?
-    [ -f "$work/screen.txt" ] || fail "no screen was read: $(cat "$work/script.log")"
+    script -qec "$line" /dev/null <&"$input" >"$work/script.log" 2>&1 || status=$?
+    [ -f "$work/screen.txt" ] || fail "no screen was read of $(basename "$program") $* (status $status): $(cat "$work/script.log")"
     shown=$(cat "$work/screen.txt")
 }
 

@@ -64,12 +64,12 @@ int run(int argc, wchar_t *argv[], int first, STARTUPINFOW &startup)
     return int(status);
 }
 
-// Writes the rows of the console's screen, down to the cursor's, into `path`.
-bool writeScreen(HANDLE console, const wchar_t *path)
+// Writes the rows of the console's screen, down to the cursor's, into `path`: 0, or the error.
+DWORD writeScreen(HANDLE console, const wchar_t *path)
 {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(console, &info))
-        return false;
+        return GetLastError();
     std::wstring text;
     for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
         std::wstring line(size_t(info.dwSize.X), L' ');
@@ -87,8 +87,9 @@ bool writeScreen(HANDLE console, const wchar_t *path)
     DWORD written = 0;
     const bool done = file != INVALID_HANDLE_VALUE &&
                       WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    const DWORD error = done ? 0 : GetLastError();
     CloseHandle(file);
-    return done;
+    return error;
 }
 
 } // namespace
@@ -131,5 +132,9 @@ int wmain(int argc, wchar_t *argv[])
         startup.hStdError = output;
     }
     const int status = run(argc, argv, 3, startup);
-    return writeScreen(output, argv[2]) ? status : 5;
+    if (const DWORD error = writeScreen(output, argv[2]); error != 0) {
+        std::fprintf(stderr, "launchtool: the screen cannot be read: error %lu\n", error);
+        return 5;
+    }
+    return status;
 }
