@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#ifdef CORVANE_PLATFORM_WINDOWS
+#include <windows.h>
+#endif
 
 namespace corvane {
 
@@ -135,6 +138,38 @@ std::string quoteArgument(std::string_view argument)
     }
     return quoted + "」";
 }
+#ifdef CORVANE_PLATFORM_WINDOWS
+// The editor is a program of the GUI subsystem, which starts without a console: typed in
+// cmd.exe its answer would go nowhere. Unless the output is redirected to a file or a pipe, it
+// is written to the console the editor was started from, as UTF-16, in which every character
+// shows whatever the console's code page. Whether it was written there, or nothing when there
+// is no console (then the output is written as elsewhere).
+std::optional<bool> writeToConsole(const std::string &answer)
+{
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (output && output != INVALID_HANDLE_VALUE && !GetConsoleMode(output, &mode)) {
+        if (GetFileType(output) != FILE_TYPE_UNKNOWN)
+            return std::nullopt; // a file or a pipe
+        output = nullptr;
+    }
+    if (!output || output == INVALID_HANDLE_VALUE) {
+        // Refused with "access denied" when the program has a console already.
+        if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED)
+            return std::nullopt;
+        output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+        if (output == INVALID_HANDLE_VALUE)
+            return false;
+    }
+    std::wstring text(answer.size(), L'\0');
+    text.resize(size_t(MultiByteToWideChar(CP_UTF8, 0, answer.data(), int(answer.size()),
+                                           text.data(), int(text.size()))));
+    DWORD written = 0;
+    return WriteConsoleW(output, text.data(), DWORD(text.size()), &written, nullptr) &&
+           written == text.size();
+}
+#endif
 
 } // namespace
 
@@ -160,6 +195,12 @@ std::optional<int> answerInformationOption(int argc, const char *const *argv, st
     }
     if (answer.empty())
         return std::nullopt;
+#ifdef CORVANE_PLATFORM_WINDOWS
+    if (out == stdout) {
+        if (const std::optional<bool> written = writeToConsole(answer))
+            return *written ? 0 : 1;
+    }
+#endif
     // An answer lost on a full disk or a closed output is an error, as for the core utilities.
     errno = 0;
     const bool written = std::fwrite(answer.data(), 1, answer.size(), out) == answer.size() &&

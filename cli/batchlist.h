@@ -40,10 +40,15 @@ inline const QString kNameLeadOut = QStringLiteral("/");
 // Why `name` is not a plain file name inside the output folder, or empty when it is.
 QString fileNameProblem(const QString &name);
 
-// Cuts a list (UTF-8) into lines as its bytes arrive, in pieces of any size, and turns each
-// into an entry: lines numbered from 1, empty lines, lines of blanks and lines starting with
-// '#' skipped, CR LF taken as LF. A line longer than kMaxLineBytes is refused by its number
-// without being kept, so any list is read in little memory.
+// How a list's text is written: UTF-8, or UTF-16 in either byte order when it starts with
+// that one's byte order mark (Notepad's "Unicode"); told by its first two bytes.
+enum class ListEncoding { Unknown, Utf8, Utf16LittleEndian, Utf16BigEndian };
+ListEncoding listEncodingOf(QByteArrayView start);
+
+// Cuts a list into lines as its bytes arrive, in pieces of any size, and turns each into an
+// entry: lines numbered from 1, empty lines, lines of blanks and lines starting with '#'
+// skipped, CR LF taken as LF. A line longer than kMaxLineBytes (of UTF-8) is refused by its
+// number without being kept, so any list is read in little memory.
 class BatchListParser {
 public:
     using Take = std::function<void(BatchEntry &&entry)>;
@@ -58,6 +63,8 @@ public:
     qint64 lineCount() const { return m_number; }
 
 private:
+    bool feedUtf8(QByteArrayView bytes, const Take &take);
+    void appendUtf16(QByteArrayView bytes, QByteArray &utf8);
     void append(QByteArrayView piece, const Take &take);
     void endLine(const Take &take);
     void refuseList(const Take &take);
@@ -65,10 +72,33 @@ private:
     QByteArray m_line;      // the current line, while it is short enough to keep
     qsizetype m_length = 0; // bytes of the current line so far, kept or not
     char m_lastByte = 0;
-    char m_head[2] = {}; // the list's first two bytes, to tell UTF-16 by its mark
+    char m_head[2] = {}; // the list's first two bytes, until they tell its encoding
     qsizetype m_headLength = 0;
+    ListEncoding m_encoding = ListEncoding::Unknown;
+    // UTF-16 read so far that a later piece completes: an odd byte, a high surrogate.
+    char m_oddByte = 0;
+    bool m_hasOddByte = false;
+    char16_t m_highSurrogate = 0;
     qint64 m_number = 0; // lines ended so far; a list may have more than 2^31
     bool m_stopped = false;
+};
+
+// Counts a list's lines as its bytes arrive, in the list's encoding, for the progress line.
+class LineTally {
+public:
+    void add(QByteArrayView bytes);
+    // The lines, a last one without a line break included.
+    qint64 lines() const;
+
+private:
+    void countUtf8(QByteArrayView bytes);
+
+    char m_head[2] = {};
+    qsizetype m_headLength = 0;
+    qint64 m_offset = 0;     // bytes seen, to tell the bytes of a UTF-16 unit apart
+    qint64 m_breaks = 0;     // line breaks counted
+    bool m_lineOpen = false; // whether text follows the last break
+    char m_previous = 0;     // the last byte, the first of a UTF-16 unit
 };
 
 // Every entry of a whole list, in order.

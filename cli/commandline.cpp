@@ -157,7 +157,7 @@ bool asksForHelp(const QCommandLineParser &parser)
 // returns the exit status.
 int run(const QStringList &arguments, CommandLineIo &io)
 {
-    ErrorStream err(io.err);
+    ErrorStream err(io.err, io.errorErasesLines);
     const CommandOptions given;
     QCommandLineParser parser;
     setUpParser(parser, given);

@@ -29,6 +29,8 @@ struct CommandLineIo {
     // leaves the system's fonts and font configuration out.
     void (*leaveSystemFontsOut)() = nullptr;
     int standardOutput = -1; // the descriptor "--output -" writes; -1 when it is closed
+    // Whether that terminal erases a line on "\x1b[K" (see ErrorStream).
+    bool errorErasesLines = true;
 };
 
 // "1.0.0", from the build's version numbers.

@@ -25,11 +25,13 @@ void ErrorStream::showProgress(qint64 line, qint64 total)
 {
     if (total == kUnknownTotal && line < kProgressMinimumLines)
         return;
-    m_err << "\r" << kProgramName << ": line " << line;
+    QString progress = QStringLiteral("%1: line %2").arg(QLatin1String(kProgramName)).arg(line);
     if (total != kUnknownTotal)
-        m_err << "/" << total;
+        progress += QStringLiteral("/%1").arg(total);
+    m_err << "\r" << progress;
     m_err.flush();
     m_progressShown = true;
+    m_progressWidth = progress.size();
 }
 
 void ErrorStream::clearProgress()
@@ -37,7 +39,10 @@ void ErrorStream::clearProgress()
     if (!m_progressShown)
         return;
     // Back to the start of the line and erase it, so what follows starts clean.
-    m_err << "\r\x1b[K";
+    if (m_erasesLines)
+        m_err << "\r\x1b[K";
+    else
+        m_err << "\r" << QString(m_progressWidth, u' ') << "\r";
     m_err.flush();
     m_progressShown = false;
 }

@@ -6,7 +6,11 @@ namespace corvane::cli {
 
 namespace {
 
-void appendEscaped(QString &out, char32_t c, bool quote)
+// How a text is shown: as it is with its controls escaped, in quotes with the quote and the
+// backslash escaped too, or in quotes with its backslashes as they are, for a Windows path.
+enum class Quoting { None, Quoted, QuotedPath };
+
+void appendEscaped(QString &out, char32_t c, Quoting quoting)
 {
     switch (c) {
     case U'\t':
@@ -18,9 +22,12 @@ void appendEscaped(QString &out, char32_t c, bool quote)
     case U'\r':
         out += QLatin1String("\\r");
         return;
-    case U'"':
     case U'\\':
-        if (quote) {
+        if (quoting == Quoting::QuotedPath)
+            break;
+        [[fallthrough]];
+    case U'"':
+        if (quoting != Quoting::None) {
             out += u'\\';
             out += QChar(char16_t(c));
             return;
@@ -41,8 +48,9 @@ void appendEscaped(QString &out, char32_t c, bool quote)
         out += QString::fromUcs4(&c, 1);
 }
 
-QString escaped(QStringView field, qsizetype limit, bool quote)
+QString escaped(QStringView field, qsizetype limit, Quoting quoting)
 {
+    const bool quote = quoting != Quoting::None;
     QString out;
     if (quote)
         out += u'"';
@@ -55,7 +63,7 @@ QString escaped(QStringView field, qsizetype limit, bool quote)
             ++i;
         }
         if (shown < limit) {
-            appendEscaped(out, c, quote);
+            appendEscaped(out, c, quoting);
             ++shown;
         }
     }
@@ -70,17 +78,22 @@ QString escaped(QStringView field, qsizetype limit, bool quote)
 
 QString quoteField(QStringView field)
 {
-    return escaped(field, kQuotedFieldLength, true);
+    return escaped(field, kQuotedFieldLength, Quoting::Quoted);
 }
 
 QString quotePath(const QString &path)
 {
-    return escaped(QDir::toNativeSeparators(path), kQuotedPathLength, true);
+#ifdef CORVANE_PLATFORM_WINDOWS
+    // As Windows writes paths, with single backslashes; its names hold no quote.
+    return escaped(QDir::toNativeSeparators(path), kQuotedPathLength, Quoting::QuotedPath);
+#else
+    return escaped(path, kQuotedPathLength, Quoting::Quoted);
+#endif
 }
 
 QString escapeControls(QStringView text)
 {
-    return escaped(text, kQuotedPathLength, false);
+    return escaped(text, kQuotedPathLength, Quoting::None);
 }
 
 } // namespace corvane::cli

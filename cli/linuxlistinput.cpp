@@ -1,5 +1,7 @@
 #include "listinput.h"
 
+#include "batchlist.h"
+
 #include <QFile>
 
 #include <array>
@@ -148,8 +150,7 @@ std::optional<qint64> countLines(int fd)
     const off_t start = ::lseek(fd, 0, SEEK_CUR);
     if (start < 0)
         return std::nullopt;
-    qint64 lines = 0;
-    char last = '\n';
+    LineTally tally;
     char buffer[65536];
     for (off_t at = start;;) {
         const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
@@ -159,13 +160,10 @@ std::optional<qint64> countLines(int fd)
             return std::nullopt;
         if (n == 0)
             break;
-        for (const char *p = buffer, *end = buffer + n;
-             (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)))); ++p)
-            ++lines;
-        last = buffer[n - 1];
+        tally.add(QByteArrayView(buffer, n));
         at += n;
     }
-    return lines + (last != '\n' ? 1 : 0);
+    return tally.lines();
 }
 
 } // namespace corvane::cli

@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "consoleoutput.h"
 #include "listinput.h"
 #include "renderplatform.h"
 
@@ -15,6 +16,9 @@
 #include <unistd.h>
 #ifdef CORVANE_PLATFORM_WINDOWS
 #include <io.h>
+#include <windows.h>
+
+#include <shellapi.h>
 #endif
 
 namespace {
@@ -66,9 +70,32 @@ bool wasClosed(int fd)
 #endif
 }
 
+#ifdef CORVANE_PLATFORM_WINDOWS
+// The first argument that is not Unicode text, or 0. Windows hands argv over in the ANSI code
+// page, which turns every character outside it into '?'; Qt takes the arguments from the wide
+// command line, as CommandLineToArgvW splits it, and these are checked. Only half of a
+// surrogate pair, which a Windows file name may hold, is not text.
+int firstArgumentNotText(int, char *[])
+{
+    int count = 0;
+    wchar_t **arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!arguments)
+        return 0;
+    int bad = 0;
+    for (int i = 1; i < count && bad == 0; ++i) {
+        if (!QString::fromWCharArray(arguments[i]).isValidUtf16())
+            bad = i;
+    }
+    LocalFree(arguments);
+    return bad;
+}
+
+constexpr char kArgumentNotText[] = "corvane-button: argument %d is not Unicode text: it holds "
+                                    "half of a UTF-16 surrogate pair\n";
+#else
 // The first argument that is not UTF-8, or 0. Qt takes arguments as UTF-8 and turns other
 // bytes into U+FFFD: a name with them would name another file.
-int firstNonUtf8Argument(int argc, char *argv[])
+int firstArgumentNotText(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -79,6 +106,10 @@ int firstNonUtf8Argument(int argc, char *argv[])
     return 0;
 }
 
+constexpr char kArgumentNotText[] = "corvane-button: argument %d is not UTF-8 text; names and "
+                                    "texts must be UTF-8\n";
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -86,11 +117,9 @@ int main(int argc, char *argv[])
     const bool inputClosed = wasClosed(STDIN_FILENO);
     const bool outputClosed = wasClosed(STDOUT_FILENO);
     wasClosed(STDERR_FILENO);
-    if (const int bad = firstNonUtf8Argument(argc, argv); bad != 0) {
-        std::fprintf(stderr,
-                     "corvane-button: argument %d is not UTF-8 text; names and texts must be "
-                     "UTF-8\nTry 'corvane-button --help' for more information.\n",
-                     bad);
+    if (const int bad = firstArgumentNotText(argc, argv); bad != 0) {
+        std::fprintf(stderr, kArgumentNotText, bad);
+        std::fputs("Try 'corvane-button --help' for more information.\n", stderr);
         return corvane::cli::kExitUsage;
     }
     // Before Qt starts any thread, so that every thread holds them too.
@@ -113,14 +142,20 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("corvane-button"));
     QCoreApplication::setApplicationVersion(corvane::cli::versionString());
 
+    corvane::cli::ConsoleOutput console;
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (console.output())
+        out.setDevice(console.output());
+    if (console.error())
+        err.setDevice(console.error());
     corvane::cli::CommandLineIo io{.out = out,
                                    .err = err,
                                    .standardInput = inputClosed ? -1 : STDIN_FILENO,
-                                   .errorIsTerminal = isatty(STDERR_FILENO) == 1,
+                                   .errorIsTerminal = console.errorIsTerminal(),
                                    .leaveSystemFontsOut = corvane::cli::leaveSystemFontsOut,
-                                   .standardOutput = outputClosed ? -1 : STDOUT_FILENO};
+                                   .standardOutput = outputClosed ? -1 : STDOUT_FILENO,
+                                   .errorErasesLines = console.errorErasesLines()};
     int status = corvane::cli::runCommandLine(QCoreApplication::arguments(), io);
     // Help, the version and the templates lost on a full disk or a closed output are an error,
     // as in the core utilities.

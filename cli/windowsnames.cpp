@@ -32,6 +32,13 @@ bool isDeviceName(QStringView base)
 
 QString windowsNameProblem(const QString &name)
 {
+    // Windows keeps its wildcards, the shell's redirections and the quote out of every name.
+    for (const QChar c : QStringView(u"<>\"|?*")) {
+        if (name.contains(c))
+            return QStringLiteral("file name %1 contains %2, which Windows does not allow in "
+                                  "file names")
+                .arg(quoteField(name), quoteField(QStringView(&c, 1)));
+    }
     if (name.endsWith(u'.') || name.endsWith(u' '))
         return QStringLiteral("file name %1 ends in a %2, which Windows drops: the file would be "
                               "named otherwise")
@@ -49,6 +56,12 @@ QString windowsNameProblem(const QString &name)
     if (isDeviceName(base))
         return QStringLiteral("file name %1 is the Windows device %2, not a file")
             .arg(quoteField(name), base.toString().toUpper());
+    // The console's two names are devices only as the whole name.
+    for (const QLatin1StringView console :
+         {QLatin1StringView("CONIN$"), QLatin1StringView("CONOUT$")})
+        if (name.compare(console, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("file name %1 is the Windows device %2, not a file")
+                .arg(quoteField(name), console);
     // A letter and a colon lead to a drive, which the check of the folder's own separators
     // names; any other colon opens a stream of a file.
     if (const qsizetype colon = name.indexOf(u':');

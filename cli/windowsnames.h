@@ -7,9 +7,10 @@ namespace corvane::cli {
 // The longest file name Windows' file systems keep, in UTF-16 units.
 inline constexpr int kMaxWindowsNameLength = 255;
 
-// Why Windows would not write a file of exactly this plain name, or empty when it would: a
-// device name (CON, NUL, COM1, ... with or without an extension), a name Windows changes (a
-// trailing dot or space, which it drops), one longer than it keeps, and a stream (name:stream).
+// Why Windows would not write a file of exactly this plain name, or empty when it would: one
+// holding a character Windows refuses (< > " | ? *), a device name (CON, NUL, COM1, ... with
+// or without an extension, CONIN$ and CONOUT$), a name Windows changes (a trailing dot or
+// space, which it drops), one longer than it keeps, and a stream (name:stream).
 // Compiled everywhere so that its table can be tested anywhere; used on Windows only.
 QString windowsNameProblem(const QString &name);
 

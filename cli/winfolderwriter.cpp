@@ -5,9 +5,9 @@
 
 #include "fieldquote.h"
 #include "outputfolder.h"
+#include "winpath.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <windows.h>
 
@@ -57,7 +57,11 @@ unsigned long long randomKey()
 FolderWriter::FolderWriter(const QString &folder) : m_folder(folder), m_runKey(randomKey())
 {
     m_problem = outputFolderProblem(folder);
-    m_windowsFolder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
+    // In the \\?\ form, so that a folder of any length takes its files: without it Windows
+    // stops at 260 characters, the file's name included. It ends in a backslash, before names.
+    m_windowsFolder = QString::fromStdWString(extendedLengthPath(folder));
+    if (!m_windowsFolder.endsWith(u'\\'))
+        m_windowsFolder += u'\\';
 }
 
 FolderWriter::~FolderWriter() = default;
@@ -78,7 +82,7 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
     std::wstring temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = wide(m_windowsFolder + QStringLiteral("\\.corvane-button-%1-%2.tmp")
+        temporary = wide(m_windowsFolder + QStringLiteral(".corvane-button-%1-%2.tmp")
                                                .arg(m_runKey.load(), 16, 16, QLatin1Char('0'))
                                                .arg(m_created.fetch_add(1)));
         file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -107,7 +111,7 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
     // The file must not stay hidden under its own name.
     SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-    const std::wstring target = wide(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    const std::wstring target = wide(m_windowsFolder + name);
     const DWORD old = GetFileAttributesW(target.c_str());
     // The move would replace a file that the user could not write: the editor and a single
     // button refuse that, and so does a batch.

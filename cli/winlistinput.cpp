@@ -1,5 +1,8 @@
 #include "listinput.h"
 
+#include "batchlist.h"
+#include "winpath.h"
+
 #include <QFileInfo>
 
 #include <windows.h>
@@ -67,7 +70,11 @@ int openList(const QString &path)
         errno = EISDIR;
         return -1;
     }
-    return _wopen(reinterpret_cast<const wchar_t *>(path.utf16()), _O_RDONLY | _O_BINARY);
+    // Past MAX_PATH only the \\?\ form opens; a shorter path is used as given, where a device
+    // name (CONIN$) keeps its meaning.
+    const std::wstring extended = extendedLengthPath(path);
+    const std::wstring given = path.toStdWString();
+    return _wopen((extended.size() >= MAX_PATH ? extended : given).c_str(), _O_RDONLY | _O_BINARY);
 }
 
 void closeList(int fd)
@@ -98,8 +105,7 @@ std::optional<qint64> countLines(int fd)
     const __int64 start = _lseeki64(fd, 0, SEEK_CUR);
     if (start < 0)
         return std::nullopt;
-    qint64 lines = 0;
-    char last = '\n';
+    LineTally tally;
     char buffer[65536];
     bool failed = false;
     for (;;) {
@@ -108,15 +114,12 @@ std::optional<qint64> countLines(int fd)
             failed = true;
         if (n <= 0)
             break;
-        for (const char *p = buffer, *end = buffer + n;
-             (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)))); ++p)
-            ++lines;
-        last = buffer[n - 1];
+        tally.add(QByteArrayView(buffer, n));
     }
     // Windows has no reading at an offset: read on, then go back to where the list stood.
     if (_lseeki64(fd, start, SEEK_SET) != start || failed)
         return std::nullopt;
-    return lines + (last != '\n' ? 1 : 0);
+    return tally.lines();
 }
 
 } // namespace corvane::cli

@@ -18,6 +18,12 @@ private slots:
     void refusesAListThatIsNotText();
     void piecesOfAnySizeReadAlike_data();
     void piecesOfAnySizeReadAlike();
+    void utf16WithItsMarkReadsAsUtf8_data();
+    void utf16WithItsMarkReadsAsUtf8();
+    void utf16LinesThatAreNotText_data();
+    void utf16LinesThatAreNotText();
+    void linesAreCountedInTheListsEncoding_data();
+    void linesAreCountedInTheListsEncoding();
 };
 
 namespace {
@@ -183,10 +189,10 @@ void BatchListTest::refusesAListThatIsNotText_data()
         QStringEncoder encoder(encoding, flags);
         return QByteArray(encoder.encode(text));
     };
-    QTest::newRow("utf-16 le") << utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)
-                               << 1 << "UTF-16";
-    QTest::newRow("utf-16 be") << utf16(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom)
-                               << 1 << "UTF-16";
+    QTest::newRow("utf-16 with a NUL on line 2")
+        << utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom) +
+               QByteArray("9\0\t\0\0\0\n\0", 8)
+        << 4 << "NUL character";
     QTest::newRow("utf-16 without a mark")
         << utf16(QStringConverter::Utf16LE, QStringConverter::Flag::Default) << 1 << "not UTF-8";
     QTest::newRow("nul on line 3")
@@ -249,6 +255,134 @@ void BatchListTest::piecesOfAnySizeReadAlike()
         QCOMPARE(pieces[i].templateIndex, whole[i].templateIndex);
         QCOMPARE(pieces[i].text, whole[i].text);
         QCOMPARE(pieces[i].name, whole[i].name);
+    }
+}
+
+namespace {
+
+// The entries of `list` fed in pieces of `pieceSize` bytes.
+QList<BatchEntry> parseInPieces(QByteArrayView list, qsizetype pieceSize)
+{
+    QList<BatchEntry> entries;
+    BatchListParser parser;
+    const auto take = [&](BatchEntry &&entry) { entries.append(std::move(entry)); };
+    bool going = true;
+    for (qsizetype at = 0; going && at < list.size(); at += pieceSize)
+        going = parser.feed(list.sliced(at, std::min(pieceSize, list.size() - at)), take);
+    if (going)
+        parser.finish(take);
+    return entries;
+}
+
+QByteArray encoded(const QString &text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+// A list as Notepad writes one: CR LF, Japanese, a character beyond the first 65,536 (a
+// surrogate pair), a comment, a blank line, colours, a refused line and no last line break.
+const QString kListText = QStringLiteral("# パネル\r\n4\tOK\tボタン.bmp\r\n\r\n"
+                                         "5\tÉTÉ\t\U0001F600.bmp\t#123456\r\n"
+                                         "12\tX\tx.bmp\r\n2\t日本\tlast.bmp");
+
+} // namespace
+
+void BatchListTest::utf16WithItsMarkReadsAsUtf8_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<int>("pieceSize");
+    for (const auto &[name, encoding] : {std::pair{"little-endian", QStringConverter::Utf16LE},
+                                         std::pair{"big-endian", QStringConverter::Utf16BE}}) {
+        for (const int size : {1, 2, 3, 4096})
+            QTest::addRow("%s, pieces of %d", name, size) << encoded(kListText, encoding) << size;
+    }
+}
+
+void BatchListTest::utf16WithItsMarkReadsAsUtf8()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(int, pieceSize);
+    const QList<BatchEntry> expected = parseBatchList(kListText.toUtf8());
+    QCOMPARE(expected.size(), 4);
+    QCOMPARE(expected[1].name, QStringLiteral("\U0001F600.bmp"));
+    const QList<BatchEntry> entries = parseInPieces(list, pieceSize);
+    QCOMPARE(entries.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(entries[i].lineNumber, expected[i].lineNumber);
+        QCOMPARE(entries[i].problem, expected[i].problem);
+        QCOMPARE(entries[i].templateIndex, expected[i].templateIndex);
+        QCOMPARE(entries[i].text, expected[i].text);
+        QCOMPARE(entries[i].name, expected[i].name);
+        QCOMPARE(entries[i].colours.bar, expected[i].colours.bar);
+    }
+}
+
+void BatchListTest::utf16LinesThatAreNotText_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<int>("lineNumber"); // the line refused; those after it are still read
+    const auto units = [](const QString &text) {
+        return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
+    const QByteArray first = encoded(QStringLiteral("1\tA\ta\n"), QStringConverter::Utf16LE);
+    const QByteArray start = first + units(QStringLiteral("2\tB\t"));
+    const QByteArray end = units(QStringLiteral("\n3\tC\tc\n"));
+    QTest::newRow("a lone high surrogate") << start + "\x3D\xD8" + end << 2;
+    QTest::newRow("a high surrogate before a letter")
+        << start + "\x3D\xD8" + units(QStringLiteral("x")) + end << 2;
+    QTest::newRow("a lone low surrogate") << start + QByteArray("\x00\xDE", 2) + end << 2;
+    QTest::newRow("half a unit at the end") << start + "b" << 2;
+    QTest::newRow("a high surrogate at the end") << start + "\x3D\xD8" << 2;
+}
+
+void BatchListTest::utf16LinesThatAreNotText()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(int, lineNumber);
+    for (const qsizetype pieceSize : {qsizetype(1), list.size()}) {
+        const QList<BatchEntry> entries = parseInPieces(list, pieceSize);
+        QCOMPARE(entries.constFirst().name, QStringLiteral("a"));
+        QVERIFY(entries.constFirst().problem.isEmpty());
+        const auto refused = std::find_if(entries.begin(), entries.end(),
+                                          [](const BatchEntry &e) { return !e.problem.isEmpty(); });
+        QVERIFY(refused != entries.end());
+        QCOMPARE(refused->lineNumber, lineNumber);
+        QCOMPARE(refused->problem,
+                 QStringLiteral("the line is not valid UTF-16: it holds half of a character"));
+        QVERIFY(!refused->endsList);
+        if (list.endsWith(QByteArray("c\0\n\0", 4)))
+            QCOMPARE(entries.constLast().name, QStringLiteral("c"));
+    }
+}
+
+void BatchListTest::linesAreCountedInTheListsEncoding_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<int>("lines");
+    const QString text = QStringLiteral("1\tA\t《上》.bmp\n\u0A0A\n3\tC\tc");
+    QTest::newRow("utf-8") << text.toUtf8() << 3;
+    QTest::newRow("utf-8, ending in a break") << (text + u'\n').toUtf8() << 3;
+    QTest::newRow("utf-16 le") << encoded(text, QStringConverter::Utf16LE) << 3;
+    QTest::newRow("utf-16 be") << encoded(text, QStringConverter::Utf16BE) << 3;
+    QTest::newRow("utf-16 le, ending in a break")
+        << encoded(text + u'\n', QStringConverter::Utf16LE) << 3;
+    QTest::newRow("a mark only") << QByteArray("\xFF\xFE") << 0;
+    QTest::newRow("one byte") << QByteArray("x") << 1;
+    QTest::newRow("empty") << QByteArray() << 0;
+}
+
+void BatchListTest::linesAreCountedInTheListsEncoding()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(int, lines);
+    // In pieces that cut the mark and the units.
+    for (const qsizetype pieceSize :
+         {qsizetype(1), qsizetype(3), qMax<qsizetype>(list.size(), 1)}) {
+        LineTally tally;
+        for (qsizetype at = 0; at < list.size(); at += pieceSize)
+            tally.add(QByteArrayView(list).sliced(at, std::min(pieceSize, list.size() - at)));
+        QCOMPARE(tally.lines(), lines);
     }
 }
 

@@ -39,6 +39,8 @@ private slots:
     void linkInTheFolderIsReplacedNotFollowed();
     void progressOnlyForLongListsOnATerminal_data();
     void progressOnlyForLongListsOnATerminal();
+    void progressIsGoneBeforeTheNextMessage_data();
+    void progressIsGoneBeforeTheNextMessage();
     void listsTemplatesFromTheirPixels();
     void helpAndVersion();
     void helpAndErrorsListTheFormats();
@@ -50,7 +52,7 @@ private:
         QString err;
     };
     Run run(const QStringList &arguments, const QByteArray &standardInput = {},
-            bool terminal = false);
+            bool terminal = false, bool erasesLines = true);
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QStringList folderEntries() const
     {
@@ -110,7 +112,8 @@ void CommandLineTest::init()
 }
 
 CommandLineTest::Run CommandLineTest::run(const QStringList &arguments,
-                                          const QByteArray &standardInput, bool terminal)
+                                          const QByteArray &standardInput, bool terminal,
+                                          bool erasesLines)
 {
     Run result;
     QTextStream out(&result.out);
@@ -121,6 +124,7 @@ CommandLineTest::Run CommandLineTest::run(const QStringList &arguments,
         return result;
     const int fd = ::open(QFile::encodeName(input.fileName()).constData(), O_RDONLY);
     CommandLineIo io{out, err, fd, terminal};
+    io.errorErasesLines = erasesLines;
     result.status = runCommandLine(QStringList{QStringLiteral("corvane-button")} + arguments, io);
     ::close(fd);
     out.flush();
@@ -554,6 +558,74 @@ void CommandLineTest::progressOnlyForLongListsOnATerminal()
     QCOMPARE(r.err.contains(last), shown);
     if (!shown)
         QCOMPARE(r.err, QString());
+}
+
+namespace {
+
+// What a terminal shows of `text`: CR back to the line's start, characters over what is there,
+// and, where it `erases`, "\x1b[K" clearing the rest of the line; a terminal that does not
+// shows the sequence's characters.
+QStringList screen(const QString &text, bool erases)
+{
+    QStringList rows{QString()};
+    qsizetype column = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QString &row = rows.last();
+        if (text[i] == u'\n') {
+            rows.append(QString());
+            column = 0;
+        } else if (text[i] == u'\r') {
+            column = 0;
+        } else if (erases && QStringView(text).sliced(i).startsWith(u"\x1b[K")) {
+            row.truncate(column);
+            i += 2;
+        } else {
+            if (column < row.size())
+                row[column] = text[i];
+            else
+                row.append(text[i]);
+            ++column;
+        }
+    }
+    for (QString &row : rows)
+        while (row.endsWith(u' '))
+            row.chop(1);
+    return rows;
+}
+
+} // namespace
+
+void CommandLineTest::progressIsGoneBeforeTheNextMessage_data()
+{
+    QTest::addColumn<bool>("erases");
+    QTest::newRow("a terminal that erases lines") << true;
+    QTest::newRow("a console without escape sequences") << false;
+}
+
+void CommandLineTest::progressIsGoneBeforeTheNextMessage()
+{
+    QFETCH(bool, erases);
+    QByteArray list;
+    for (int i = 0; i < kProgressMinimumLines; ++i)
+        list += QByteArray::number(i % kTemplateCount) + "\tA\tb" + QByteArray::number(i) + "\n";
+    list += "12\tA\tbad\n";
+    writeList(QStringLiteral("list.txt"), list);
+    const QString folder = path(QStringLiteral("out"));
+    QVERIFY(QDir().mkdir(folder));
+    const Run r = run({"--batch", path(QStringLiteral("list.txt")), "--output-dir", folder}, {},
+                      true, erases);
+    QCOMPARE(r.status, kExitWriteFailed);
+    QVERIFY2(r.err.contains(QStringLiteral("line %1/%1").arg(kProgressMinimumLines + 1)),
+             qPrintable(r.err));
+    QCOMPARE(r.err.contains(u'\x1b'), erases);
+    const QString refused = screen(r.err, erases).constFirst();
+    QVERIFY2(refused.startsWith(QStringLiteral("corvane-button: line %1: template index")
+                                    .arg(kProgressMinimumLines + 1)),
+             qPrintable(refused));
+    QCOMPARE(screen(r.err, erases).sliced(1),
+             QStringList({QStringLiteral("corvane-button: 1 of %1 lines not written")
+                              .arg(kProgressMinimumLines + 1),
+                          QString()}));
 }
 
 void CommandLineTest::listsTemplatesFromTheirPixels()

@@ -333,7 +333,7 @@ void RendererProcessTest::speaksOnlyInItsOwnWords_data()
                                  << QByteArray("\xff\xfe"
                                                "4\0\t\0A\0\t\0b\0\n\0",
                                                14)
-                                 << 1 << "the list is UTF-16 text";
+                                 << 0 << QString();
 }
 
 void RendererProcessTest::speaksOnlyInItsOwnWords()

@@ -50,6 +50,21 @@ void WindowsNamesTest::problems_data()
     QTest::newRow("LPT1") << QStringLiteral("Lpt1.bmp") << QStringLiteral("device LPT1");
     QTest::newRow("superscript one") << superscriptOne << QStringLiteral("device COM\u00B9");
     QTest::newRow("superscript three") << superscriptThree << QStringLiteral("device LPT\u00B3");
+    QTest::newRow("CONIN$") << QStringLiteral("CONIN$") << QStringLiteral("device CONIN$");
+    QTest::newRow("conout$, lower case")
+        << QStringLiteral("conout$") << QStringLiteral("device CONOUT$");
+    QTest::newRow("CONIN$ with an extension") << QStringLiteral("CONIN$.bmp") << QString();
+    QTest::newRow("CONOUT$ inside") << QStringLiteral("my-CONOUT$") << QString();
+    QTest::newRow("CONIN without $") << QStringLiteral("CONIN") << QString();
+    for (const char *c : {"<", ">", "\"", "|", "?", "*"}) {
+        const QString name = QStringLiteral("a%1b.bmp").arg(QLatin1String(c));
+        const QString shown = QLatin1String(c) == u"\"" ? QStringLiteral("\\\"") : QLatin1String(c);
+        QTest::addRow("%s", c) << name
+                               << QStringLiteral("file name \"a%1b.bmp\" contains \"%1\", which "
+                                                 "Windows does not allow in file names")
+                                      .arg(shown);
+    }
+    QTest::newRow("? at the end") << QStringLiteral("a?") << QStringLiteral("contains \"?\"");
     QTest::newRow("stream") << QStringLiteral("name.bmp:stream")
                             << QStringLiteral("names a stream of \"name.bmp\"");
     QTest::newRow("stream type") << QStringLiteral("a.bmp::$DATA")
@@ -79,6 +94,8 @@ void WindowsNamesTest::pathProblems_data()
     QTest::newRow("device after a drive") << QStringLiteral("C:NUL.bmp") << false;
     QTest::newRow("device after a slash") << QStringLiteral("out/COM1") << false;
     QTest::newRow("stream") << QStringLiteral("Z:\\tmp\\name.bmp:stream") << false;
+    QTest::newRow("console") << QStringLiteral("C:\\out\\CONOUT$") << false;
+    QTest::newRow("wildcard") << QStringLiteral("C:\\out\\*.bmp") << false;
 }
 
 void WindowsNamesTest::pathProblems()

@@ -72,6 +72,24 @@ diff -r "$work/native-batch" "$work/windows-stdin" >/dev/null ||
     fail "the batch from standard input wrote other files"
 [ "$(ls "$work/windows-batch" | wc -l)" -eq 60 ] || fail "the batch did not write 60 files"
 
+# A list in UTF-16 with its byte order mark (Notepad's "Unicode"), in either byte order and
+# with CR LF, writes the same files, here and natively.
+for encoding in UTF-16LE UTF-16BE; do
+    { printf '\xef\xbb\xbf' && sed 's/$/\r/' "$list"; } | iconv -f UTF-8 -t "$encoding" >"$work/panel-$encoding.txt"
+    mkdir "$work/windows-$encoding" "$work/native-$encoding"
+    status=0
+    wine64 "$renderer" --batch "$(winpath "$work/panel-$encoding.txt")" \
+        --output-dir "$(winpath "$work/windows-$encoding")" </dev/null >"$work/utf16.log" 2>&1 ||
+        status=$?
+    [ "$status" -eq 1 ] && [ "$(tr -d '\r' <"$work/utf16.log" | head -n 1)" = 'corvane-button: line 64: template index "12" is not a number from 0 to 11' ] ||
+        fail "the $encoding list ended with $status: $(cat "$work/utf16.log")"
+    diff -r "$work/native-batch" "$work/windows-$encoding" >/dev/null ||
+        fail "the $encoding list wrote other files: $(diff -rq "$work/native-batch" "$work/windows-$encoding" | head -n 3)"
+    "$native" --batch "$work/panel-$encoding.txt" --output-dir "$work/native-$encoding" 2>/dev/null || true
+    diff -r "$work/native-batch" "$work/native-$encoding" >/dev/null ||
+        fail "the native renderer read the $encoding list otherwise"
+done
+
 # Windows names that lead out of the folder, by its separator or a drive, are refused.
 mkdir -p "$work/inside/out"
 printf '0\tX\t..\\outside.bmp\n0\tX\tC:outside.bmp\n0\tX\tsub\\outside.bmp\n' >"$work/escape.txt"
@@ -110,6 +128,7 @@ long=$(printf 'n%.0s' $(seq 300))
     for i in $(seq 14); do printf '3\tF%s\tfill-%s.bmp\n' "$i" "$i"; done
     printf '5\tUP\tA.bmp\n6\tLOW\ta.bmp\n'
     printf '7\tD\t%s\n' COM1.bmp nul.txt 'CON .bmp' $'LPT\xc2\xb9' name.bmp:stream "$long"
+    printf '8\tE\t%s\n' 'CONIN$' 'conout$' 'a<b.bmp' 'a>b.bmp' 'a"b.bmp' 'a|b.bmp' 'a?b.bmp' 'a*b.bmp'
 } >"$work/names.txt"
 status=0
 wine64 "$renderer" --batch "$(winpath "$work/names.txt")" --output-dir "$(winpath "$work/names")" \
@@ -127,8 +146,15 @@ expect_refused 22 'Windows device CON'
 expect_refused 23 'Windows device LPT'
 expect_refused 24 'names a stream of "name.bmp"'
 expect_refused 25 'is 300 characters long'
-grep -q '8 of 25 lines not written' "$work/names.log" ||
-    fail "the summary does not count the 8 refused lines: $(tail -n 1 "$work/names.log")"
+expect_refused 26 'Windows device CONIN[$]'
+expect_refused 27 'Windows device CONOUT[$]'
+line=28
+for c in '<' '>' '\\"' '|' '?' '[*]'; do
+    expect_refused $line "contains \"$c\", which Windows does not allow in file names"
+    line=$((line + 1))
+done
+grep -q '16 of 33 lines not written' "$work/names.log" ||
+    fail "the summary does not count the 16 refused lines: $(tail -n 1 "$work/names.log")"
 [ "$(ls "$work/names" | grep -ic '^a\.bmp$')" -eq 1 ] && [ "$(ls "$work/names" | wc -l)" -eq 16 ] ||
     fail "the Windows names gave other files: $(ls "$work/names" | xargs)"
 "$native" --template 6 --text LOW --output "$work/low.bmp"
@@ -138,7 +164,7 @@ cmp -s "$work/low.bmp" "$work/names/$(ls "$work/names" | grep -i '^a\.bmp$')" ||
 cmp -s "$work/x.bmp" "$work/names/a" || fail "\"a\" does not hold its own line's button"
 
 # A single button refuses such a name too, as a usage error, and writes nothing.
-for name in dot. 'blank ' COM1.bmp name.bmp:stream; do
+for name in dot. 'blank ' COM1.bmp name.bmp:stream 'CONOUT$' 'conin$' 'a?b.bmp' 'a|b.bmp'; do
     status=0
     (cd "$work/names" && wine64 "$renderer" --template 0 --text X --output "$name") \
         </dev/null >"$work/single-name.log" 2>&1 || status=$?
