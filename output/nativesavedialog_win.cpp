@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <commdlg.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
 #include <algorithm>
@@ -65,6 +67,24 @@ std::wstring nativePath(const QString &path)
     return QDir::toNativeSeparators(path).toStdWString();
 }
 
+// Started from a shortcut, the Start menu's say, a dialog with no file chosen yet opens in
+// the user's own Pictures folder: a shortcut for every account cannot name it, and the
+// folder it starts the program in is the program's own.
+std::wstring shortcutStartFolder()
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    if (!(startup.dwFlags & STARTF_TITLEISLINKNAME))
+        return {};
+    PWSTR pictures = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &pictures)))
+        folder = pictures;
+    CoTaskMemFree(pictures);
+    return folder;
+}
+
 HWND ownerWindow(const NativeSaveRequest &request)
 {
     return request.owner ? reinterpret_cast<HWND>(request.owner->window()->winId()) : nullptr;
@@ -114,6 +134,11 @@ NativeSaveOutcome showItemDialog(NativeSaveRequest &request, QString &path)
                                                   nullptr, IID_IShellItem, folder.out())))
             dialog->SetFolder(folder.get());
         dialog->SetFileName(initial.fileName().toStdWString().c_str());
+    } else if (const std::wstring start = shortcutStartFolder(); !start.empty()) {
+        ComRef<IShellItem> folder;
+        if (SUCCEEDED(
+                SHCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem, folder.out())))
+            dialog->SetDefaultFolder(folder.get());
     }
 
     ComRef<IFileDialogCustomize> customize;
@@ -163,6 +188,8 @@ NativeSaveOutcome showSaveFileName(const NativeSaveRequest &request, QString &pa
         return NativeSaveOutcome::Unavailable;
     std::copy(initial.begin(), initial.end(), name.begin());
 
+    const std::wstring start = request.initialPath.isEmpty() ? shortcutStartFolder() : L"";
+
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = ownerWindow(request);
@@ -170,6 +197,8 @@ NativeSaveOutcome showSaveFileName(const NativeSaveRequest &request, QString &pa
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = name.data();
     dialog.nMaxFile = DWORD(name.size());
+    // Windows still prefers the folder this program last saved in.
+    dialog.lpstrInitialDir = start.empty() ? nullptr : start.c_str();
     // No question before a file is replaced; the file goes into no list of recent files.
     dialog.Flags =
         OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_DONTADDTORECENT;
