@@ -224,9 +224,14 @@ elsewhere=$(save_bare_name "$editor_pid")
 (cd "$work" && wine64 "C:\\Program Files\\Corvane Button Editor\\Uninstall.exe" /S \
     '_?=C:\Program Files\Corvane Button Editor') </dev/null >"$work/uninstall-running.log" 2>&1 ||
     true
-[ "$(cd "$installed" && find . -type f | wc -l)" -eq $(($(wc -l <<<"$expected") + 1)) ] &&
-    [ -n "$(reg_value "$uninstall_key" DisplayVersion)" ] ||
-    fail "the uninstaller ran beside the editor"
+# A faulty one may still be at work when the call returns: the files are watched a while.
+for _ in $(seq 20); do
+    [ "$(cd "$installed" && find . -type f | wc -l)" -eq $(($(wc -l <<<"$expected") + 1)) ] ||
+        fail "the uninstaller ran beside the editor"
+    sleep 0.5
+done
+[ -n "$(reg_value "$uninstall_key" DisplayVersion)" ] ||
+    fail "the uninstaller removed the entry beside the editor"
 status=0
 (cd "$work" && wine64 setup.exe /S) </dev/null >"$work/setup-running.log" 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "the installer beside the editor ended with status $status"
