@@ -5,9 +5,9 @@
 # programs run from there; neither the uninstaller nor the installer runs beside the editor;
 # the renderer's folder goes on the PATH only when asked for, and the uninstaller takes
 # everything away again.
-# Usage: packages.sh STAGE WINE_DIR PACKAGES_DIR EXPECTED_BUTTON_TOOL SHORTCUT_LAUNCHER
+# Usage: packages.sh STAGE WINE_DIR PACKAGES_DIR EXPECTED_BUTTON_TOOL SHORTCUT_LAUNCHER WINDRES
 set -euo pipefail
-stage=$1 packages=$3 expected_tool=$4 launcher=$5
+stage=$1 packages=$3 expected_tool=$4 launcher=$5 windres=$6
 source "$(dirname "$0")/session.sh"
 session_begin "$2" packages
 
@@ -61,6 +61,35 @@ expected=$(sort <<<"$expected")
 zips=("$packages"/*-windows-x64.zip)
 setups=("$packages"/*-windows-x64-setup.exe)
 [ -f "${zips[0]}" ] && [ -f "${setups[0]}" ] || fail "the packages are missing in $packages"
+
+# setup.exe names itself as the programs do, in Japanese.
+version_info=$("$windres" -i "${setups[0]}" -J coff -O rc | sed -n '/^1 VERSIONINFO/,/^END/p' |
+    sed 's/^ *//')
+expected_info='1 VERSIONINFO
+FILEVERSION 1, 0, 0, 0
+PRODUCTVERSION 1, 0, 0, 0
+FILEOS 0x4
+FILETYPE 0x1
+BEGIN
+BLOCK "StringFileInfo"
+BEGIN
+BLOCK "041103a4"
+BEGIN
+VALUE "CompanyName", L"\x3053\x308d\x3082\x3061"
+VALUE "FileDescription", L"Corvane Button Editor \x30bb\x30c3\x30c8\x30a2\x30c3\x30d7"
+VALUE "FileVersion", "1.0.0"
+VALUE "LegalCopyright", L"Copyright (C) 2026 \x3053\x308d\x3082\x3061"
+VALUE "ProductName", "Corvane Button Editor"
+VALUE "ProductVersion", "1.0.0"
+END
+END
+BLOCK "VarFileInfo"
+BEGIN
+VALUE "Translation", 0x411, 932
+END
+END'
+[ "$version_info" = "$expected_info" ] ||
+    fail "setup.exe's version information: $(diff <(echo "$expected_info") <(echo "$version_info") | grep '^[<>]' | xargs)"
 
 top=$(basename "${zips[0]}" .zip)
 unzip -Z1 "${zips[0]}" | grep -v '/$' >"$work/zip.list"
