@@ -162,6 +162,22 @@ elseif(CORVANE_PLATFORM STREQUAL "windows")
   WriteRegStr SHCTX \"${uninstall_key}\" \"InstallLocation\" \"$INSTDIR\"
   WriteRegStr SHCTX \"${uninstall_key}\" \"QuietUninstallString\" '\"$INSTDIR\\Uninstall.exe\" /S'")
     corvane_nsis_template()
+    # Signing (cmake/sign.cmake): every .exe and .dll before packing, then the installer, and
+    # the uninstaller as makensis writes it (generators.cmake), when a certificate is given
+    # here or in the environment at cpack's run.
+    set(CORVANE_SIGN_PKCS12 "" CACHE FILEPATH
+        "PKCS#12 file to sign the Windows packages with (or the environment's CORVANE_SIGN_PKCS12)")
+    set(CORVANE_SIGN_PASSWORD_FILE "" CACHE FILEPATH "File holding the PKCS#12 file's password")
+    set(CORVANE_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 time-stamping service, optional")
+    foreach(setting IN ITEMS PKCS12 PASSWORD_FILE TIMESTAMP_URL)
+        set(CPACK_CORVANE_SIGN_${setting} "${CORVANE_SIGN_${setting}}")
+    endforeach()
+    set(CPACK_CORVANE_SIGN_DESCRIPTION "${CORVANE_PROGRAM_NAME}")
+    if(CORVANE_SIGN_PKCS12)
+        find_program(CORVANE_OSSLSIGNCODE osslsigncode REQUIRED)
+    endif()
+    set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/sign.cmake)
+    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/sign.cmake)
 endif()
 
 # The values reach cpack as they stand here, NSIS code with its "$" and "\" included.
