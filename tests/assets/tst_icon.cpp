@@ -394,7 +394,7 @@ void IconTest::everyImage_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("side");
-    QTest::addColumn<int>("map"); // the map it is drawn from, blown up to the side
+    QTest::addColumn<int>("map");    // the map it is drawn from, blown up to the side
     QTest::addColumn<int>("margin"); // transparent pixels around it
     QTest::addColumn<bool>("png");
     QTest::newRow("32, the design") << 0 << 32 << 32 << 0 << false;

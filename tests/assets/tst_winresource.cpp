@@ -285,9 +285,9 @@ void WinResourceTest::manifest()
     QVERIFY(text.contains(QStringLiteral("level=\"asInvoker\"")));
     QVERIFY(!text.contains(QStringLiteral("activeCodePage")));
     // Common Controls 6, for the themed look of Windows' own message boxes and dialogs.
-    QVERIFY(text.contains(QStringLiteral(
-        "<dependentAssembly>\n      <assemblyIdentity type=\"win32\" "
-        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"")));
+    QVERIFY(text.contains(
+        QStringLiteral("<dependentAssembly>\n      <assemblyIdentity type=\"win32\" "
+                       "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"")));
     QVERIFY(text.contains(QStringLiteral("publicKeyToken=\"6595b64144ccf1df\"")));
     QVERIFY(text.contains(QStringLiteral("version=\"%1.%2.%3.%4\"")
                               .arg(CORVANE_VERSION_MAJOR)

@@ -16,8 +16,8 @@ int wmain(int argc, wchar_t *argv[])
     startup.dwFlags = STARTF_TITLEISLINKNAME;
     startup.lpTitle = shortcut.data();
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(argv[2], commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process))
+    if (!CreateProcessW(argv[2], commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
         return 3;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 1;

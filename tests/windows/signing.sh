@@ -10,9 +10,14 @@ build=$3 expected_tool=$4
 source "$(dirname "$0")/session.sh"
 session_begin "$2" signing
 
-# signed FILE [CA]: whether osslsigncode verifies FILE's signature (against CA, if given).
+# signed FILE CA: whether osslsigncode verifies FILE's signature against CA.
 signed() {
-    osslsigncode verify ${2:+-CAfile "$2"} -in "$1" >"$work/verify.log" 2>&1
+    osslsigncode verify -CAfile "$2" -in "$1" >"$work/verify.log" 2>&1
+}
+# has_signature FILE: whether FILE carries any signature at all.
+has_signature() {
+    rm -f "$work/signature.der"
+    osslsigncode extract-signature -in "$1" -out "$work/signature.der" >/dev/null 2>&1
 }
 
 # program_files ZIP FOLDER: unpacks the ZIP there and lists its .exe and .dll files.
@@ -26,7 +31,7 @@ unsigned_setup=("$build"/packages/*-windows-x64-setup.exe)
 files=$(program_files "${unsigned_zip[0]}" "$work/unsigned")
 [ "$(wc -l <<<"$files")" -ge 10 ] || fail "the ZIP holds only: $(xargs <<<"$files")"
 while read -r file; do
-    if signed "$file"; then fail "without a certificate ${file#"$work/unsigned/"} is signed"; fi
+    if has_signature "$file"; then fail "without a certificate ${file#"$work/unsigned/"} is signed"; fi
 done <<<"$files"$'\n'"${unsigned_setup[0]}"
 
 # A certificate for code signing, its key and password, for this run only.
