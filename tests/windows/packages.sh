@@ -91,6 +91,10 @@ END'
 [ "$version_info" = "$expected_info" ] ||
     fail "setup.exe's version information: $(diff <(echo "$expected_info") <(echo "$version_info") | grep '^[<>]' | xargs)"
 
+# Its manifest tells Windows it draws sharp at any scale.
+grep -aqF '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>' \
+    "${setups[0]}" || fail "setup.exe's manifest does not declare it DPI-aware"
+
 top=$(basename "${zips[0]}" .zip)
 unzip -Z1 "${zips[0]}" | grep -v '/$' >"$work/zip.list"
 grep -v "^$top/" "$work/zip.list" && fail "the ZIP holds files outside its folder $top"
