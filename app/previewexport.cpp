@@ -6,12 +6,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>
-#include <QFileDialog>
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -37,7 +34,7 @@ PreviewExport::PreviewExport(QLabel *preview, const PictureBox &picture, Message
     m_save->setObjectName(QStringLiteral("savePng"));
     connect(m_copy, &QAction::triggered, this, &PreviewExport::copyImage);
     connect(m_save, &QAction::triggered, this, &PreviewExport::savePng);
-    m_dialog.setExtension([this](QFileDialog &dialog) { addTransparencyCheck(dialog); });
+    m_dialog.setCheck(tr("角を透明にする"), QStringLiteral("transparentCorners"));
 
     // Reached with Tab, so that the keyboard opens its menu; a click leaves the focus alone.
     m_preview->setFocusPolicy(Qt::TabFocus);
@@ -54,29 +51,15 @@ void PreviewExport::copyImage()
 void PreviewExport::savePng()
 {
     m_dialog.setFilter(tr("PNG 画像 (*.PNG)|*.png|"));
-    m_checkShown = m_transparent;
     if (!m_dialog.showSave(m_preview->window()))
         return;
-    m_transparent = m_checkShown;
+    const bool transparent = m_dialog.isChecked();
     // The ink comes from the same drawing as the image: both change only when it is composed.
-    const QImage image = m_transparent ? withTransparentCorners(m_picture.image(), m_picture.ink())
-                                       : m_picture.image();
+    const QImage image = transparent ? withTransparentCorners(m_picture.image(), m_picture.ink())
+                                     : m_picture.image();
     const QString path = m_dialog.fileName();
     if (const auto failure = replaceImageFile(path, image, ImageFormat::Png))
         m_showMessage(saveFailureMessage(path, *failure));
-}
-
-void PreviewExport::addTransparencyCheck(QFileDialog &dialog)
-{
-    auto *check = new QCheckBox(tr("角を透明にする"), &dialog);
-    check->setObjectName(QStringLiteral("transparentCorners"));
-    check->setChecked(m_checkShown);
-    connect(check, &QCheckBox::toggled, this, [this](bool on) { m_checkShown = on; });
-    // Qt's own dialog lays out its rows in a grid; the check goes below the file type.
-    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
-        grid->addWidget(check, grid->rowCount(), 0, 1, grid->columnCount());
-    else if (dialog.layout())
-        dialog.layout()->addWidget(check);
 }
 
 QMimeData *PreviewExport::dragData()

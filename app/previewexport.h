@@ -40,8 +40,8 @@ public:
 
     // The dialog's 「角を透明にする」 check, kept for the run; changed only by a save the user
     // confirms.
-    bool transparentCorners() const { return m_transparent; }
-    void setTransparentCorners(bool on) { m_transparent = on; }
+    bool transparentCorners() const { return m_dialog.isChecked(); }
+    void setTransparentCorners(bool on) { m_dialog.setChecked(on); }
 
     // What a drag carries: the image, and a PNG file of it for file managers and browsers.
     QMimeData *dragData();
@@ -52,7 +52,6 @@ protected:
 private:
     void copyImage();
     void savePng();
-    void addTransparencyCheck(QFileDialog &dialog);
     void popUpOverPreview();
     void startDrag();
 
@@ -63,8 +62,6 @@ private:
     QAction *m_copy;
     QAction *m_save;
     SaveDialog m_dialog;
-    bool m_transparent = false;
-    bool m_checkShown = false; // the check as the dialog on screen shows it
     QPoint m_pressedAt;
     bool m_pressed = false;
     std::unique_ptr<QTemporaryDir> m_dragFolder;

@@ -4,7 +4,7 @@
 # Qt's Japanese texts and the licences of all of these. Nothing else goes in.
 
 set_target_properties(corvane-button-editor PROPERTIES WIN32_EXECUTABLE ON)
-foreach(program IN ITEMS corvane-button-editor corvane-button)
+foreach(program IN ITEMS corvane-button-editor corvane-button corvane-printing)
     target_sources(${program} PRIVATE $<TARGET_OBJECTS:${program}_resources>)
 endforeach()
 
@@ -105,6 +105,19 @@ foreach(library IN LISTS qt_third_party)
     endif()
     install(FILES ${notice_files} DESTINATION licences/Qt-3rdparty/${library})
 endforeach()
+# The Debian source the Qt DLLs were built from, named exactly in the statement (the LGPL's
+# pointer to the corresponding source): scripts/windows-qt.sh builds the original source of the
+# host's qt6-base-dev version, and keeps each version's build apart.
+execute_process(COMMAND dpkg-query -W "-f=\${Version}" qt6-base-dev
+                OUTPUT_VARIABLE CORVANE_QT_DEBIAN_VERSION RESULT_VARIABLE status)
+string(REGEX MATCH "^[0-9.]+" upstream "${CORVANE_QT_DEBIAN_VERSION}")
+if(NOT status EQUAL 0 OR NOT upstream STREQUAL Qt6_VERSION)
+    message(FATAL_ERROR "The Windows Qt is ${Qt6_VERSION}, but Debian's qt6-base-dev is "
+        "'${CORVANE_QT_DEBIAN_VERSION}': the licence statement could not name its source")
+endif()
+string(REPLACE "+" "%2B" CORVANE_QT_DEBIAN_VERSION_URL "${CORVANE_QT_DEBIAN_VERSION}")
+# The original tarball's version: the Debian revision dropped.
+string(REGEX REPLACE "-[^-]*$" "" CORVANE_QT_DEBIAN_UPSTREAM "${CORVANE_QT_DEBIAN_VERSION}")
 # The program's own statement, which lists all of these, beside the folders.
 configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/licences.txt.in
                ${PROJECT_BINARY_DIR}/packaging/licences.txt @ONLY)

@@ -1,7 +1,14 @@
 #include "savedialog.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QSettings>
+
+#ifdef CORVANE_PLATFORM_WINDOWS
+#include "nativesavedialog.h"
+#endif
 
 #include <mutex>
 
@@ -10,76 +17,26 @@ namespace corvane {
 namespace {
 
 // Qt's file dialog keeps its history, last folder and view in the "QtProject" settings and
-// reads them back at the next start. The component keeps its file name for the run only, so
-// those settings go to a folder that can be neither read nor created: one under a file.
+// reads them back at the next start; on Windows in the registry, under the key that every Qt
+// program's dialog shares. The component keeps its file name for the run only, so those
+// settings become a file, in a folder that can be neither read nor created: one under a file,
+// the program's own on Windows.
 void keepNoSettings()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+#ifdef CORVANE_PLATFORM_WINDOWS
+        const QString nowhere = QCoreApplication::applicationFilePath();
+#else
         const QString nowhere = QStringLiteral("/dev/null");
+#endif
         for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
             QSettings::setPath(format, QSettings::UserScope, nowhere);
             QSettings::setPath(format, QSettings::SystemScope, nowhere);
         }
     });
 }
-
-#ifdef CORVANE_PLATFORM_WINDOWS
-// On Windows the dialog's settings are in the registry, where no path leads them elsewhere,
-// under the key that every Qt program's dialog shares. For as long as a dialog lives, what
-// other programs left there is put aside, so that it reads nothing; then what the dialog
-// wrote is taken away and theirs put back, and a key that was not there before goes again.
-class RegistrySettingsAside {
-public:
-    RegistrySettingsAside()
-    {
-        QSettings software(kSoftware, QSettings::NativeFormat);
-        m_hadQtProject = software.childGroups().contains(kQtProject);
-        QSettings shared(QSettings::NativeFormat, QSettings::UserScope, kQtProject);
-        m_hadDefaults = QSettings(kQtProjectKey, QSettings::NativeFormat)
-                            .childGroups()
-                            .contains(QStringLiteral("OrganizationDefaults"));
-        shared.beginGroup(kGroup);
-        for (const QString &key : shared.allKeys())
-            m_kept.insert(key, shared.value(key));
-        shared.endGroup();
-        shared.remove(kGroup);
-    }
-    ~RegistrySettingsAside()
-    {
-        {
-            QSettings shared(QSettings::NativeFormat, QSettings::UserScope, kQtProject);
-            shared.remove(kGroup);
-            shared.beginGroup(kGroup);
-            for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it)
-                shared.setValue(it.key(), it.value());
-        }
-        if (!m_hadDefaults) {
-            QSettings qtProject(kQtProjectKey, QSettings::NativeFormat);
-            qtProject.beginGroup(QStringLiteral("OrganizationDefaults"));
-            const bool empty = qtProject.allKeys().isEmpty();
-            qtProject.endGroup();
-            if (empty)
-                qtProject.remove(QStringLiteral("OrganizationDefaults"));
-        }
-        if (!m_hadQtProject &&
-            QSettings(kQtProjectKey, QSettings::NativeFormat).allKeys().isEmpty())
-            QSettings(kSoftware, QSettings::NativeFormat).remove(kQtProject);
-    }
-    RegistrySettingsAside(const RegistrySettingsAside &) = delete;
-    RegistrySettingsAside &operator=(const RegistrySettingsAside &) = delete;
-
-private:
-    static inline const QString kSoftware = QStringLiteral("HKEY_CURRENT_USER\\Software");
-    static inline const QString kQtProject = QStringLiteral("QtProject");
-    static inline const QString kQtProjectKey =
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\QtProject");
-    static inline const QString kGroup = QStringLiteral("FileDialog");
-    QVariantMap m_kept;
-    bool m_hadQtProject = false;
-    bool m_hadDefaults = false;
-};
-#endif
 
 } // namespace
 
@@ -88,21 +45,35 @@ SaveDialog::SaveDialog()
     keepNoSettings();
 }
 
-QStringList SaveDialog::nameFilters() const
+QList<std::pair<QString, QStringList>> SaveDialog::fileTypes() const
 {
-    QStringList result;
+    QList<std::pair<QString, QStringList>> result;
     const QStringList parts = m_filter.split(u'|');
     // The text ends with a '|', so a last, unpaired part is that empty remainder.
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
         for (QString &pattern : patterns)
             pattern = pattern.trimmed();
-        result << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(u' '));
+        result.append({parts[i], patterns});
     }
     return result;
 }
 
-void SaveDialog::configureSaveDialog(QFileDialog &dialog) const
+QStringList SaveDialog::nameFilters() const
+{
+    QStringList result;
+    for (const auto &[description, patterns] : fileTypes())
+        result << QStringLiteral("%1 (%2)").arg(description, patterns.join(u' '));
+    return result;
+}
+
+void SaveDialog::setCheck(const QString &label, const QString &objectName)
+{
+    m_checkLabel = label;
+    m_checkName = objectName;
+}
+
+void SaveDialog::configureSaveDialog(QFileDialog &dialog)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -113,14 +84,35 @@ void SaveDialog::configureSaveDialog(QFileDialog &dialog) const
     dialog.setNameFilters(nameFilters());
     if (!m_fileName.isEmpty())
         dialog.selectFile(m_fileName);
-    if (m_extension)
-        m_extension(dialog);
+    if (m_checkLabel.isEmpty())
+        return;
+    auto *check = new QCheckBox(m_checkLabel, &dialog);
+    check->setObjectName(m_checkName);
+    check->setChecked(m_checkShown);
+    QObject::connect(check, &QCheckBox::toggled, &dialog, [this](bool on) { m_checkShown = on; });
+    // Qt's own dialog lays out its rows in a grid; the check goes below the file type.
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+        grid->addWidget(check, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (dialog.layout())
+        dialog.layout()->addWidget(check);
 }
 
-std::optional<QString> SaveDialog::runSaveDialog(QWidget *owner) const
+std::optional<QString> SaveDialog::runSaveDialog(QWidget *owner)
 {
 #ifdef CORVANE_PLATFORM_WINDOWS
-    const RegistrySettingsAside aside; // outlives the dialog, which writes when it goes
+    // Windows' own dialog, with the places Explorer shows. Qt's stands in only where it cannot
+    // be made.
+    NativeSaveRequest request{owner, m_fileName, fileTypes(), m_checkLabel, m_checkShown};
+    QString chosen;
+    switch (showNativeSaveDialog(request, chosen)) {
+    case NativeSaveOutcome::Chosen:
+        m_checkShown = request.checked;
+        return chosen;
+    case NativeSaveOutcome::Cancelled:
+        return std::nullopt;
+    case NativeSaveOutcome::Unavailable:
+        break;
+    }
 #endif
     QFileDialog dialog(owner);
     configureSaveDialog(dialog);
@@ -133,11 +125,13 @@ std::optional<QString> SaveDialog::runSaveDialog(QWidget *owner) const
 
 bool SaveDialog::showSave(QWidget *owner)
 {
+    m_checkShown = m_checked;
     const std::optional<QString> chosen =
         m_chooser ? m_chooser(owner, m_fileName, nameFilters()) : runSaveDialog(owner);
     if (!chosen || chosen->isEmpty())
         return false;
     m_fileName = *chosen;
+    m_checked = m_checkShown;
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QFileDialog;
 class QWidget;
@@ -12,7 +13,8 @@ class QWidget;
 namespace corvane {
 
 // The file dialog component the main window owns: a Windows-style filter text in, a save
-// dialog shown from the path chosen last, that path kept for the rest of the run.
+// dialog shown from the path chosen last, that path kept for the rest of the run. On Windows
+// it is the system's own save dialog; elsewhere Qt's.
 class SaveDialog {
 public:
     // Asks for a file name: the owner window, the initial path, the dialog's name filters.
@@ -20,8 +22,8 @@ public:
     using Chooser = std::function<std::optional<QString>(QWidget *owner, const QString &initialPath,
                                                          const QStringList &nameFilters)>;
 
-    // Also keeps Qt's file dialog from storing or reading settings of its own: nothing of a
-    // run outlasts it but the file the user saves.
+    // Also keeps Qt's file dialog from storing or reading settings of its own (files, or the
+    // registry on Windows): nothing of a run outlasts it but the file the user saves.
     SaveDialog();
 
     // "description|pattern|description|pattern|...", a pattern holding one or more
@@ -42,25 +44,33 @@ public:
     // cancelled, and then the file name stays as it was.
     bool showSave(QWidget *owner);
 
-    // Replaces Qt's dialog, so that tests decide without a modal loop.
+    // Replaces the dialog, so that tests decide without a modal loop.
     void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }
 
-    // The save dialog's settings: the filters, the last path, no default suffix, no question
-    // before a file is replaced, and Qt's own dialog rather than the desktop's.
-    void configureSaveDialog(QFileDialog &dialog) const;
+    // An option the dialog shows as a check box below the file type (named `objectName` in
+    // Qt's dialog). It opens as isChecked() says, and what the user leaves it at is kept only
+    // when a file is chosen.
+    void setCheck(const QString &label, const QString &objectName);
+    void setChecked(bool on) { m_checked = on; }
+    bool isChecked() const { return m_checked; }
 
-    // Lets another use of the dialog add controls of its own, an option box for example; it
-    // runs last in configureSaveDialog, each time Qt's dialog is shown.
-    using Extension = std::function<void(QFileDialog &dialog)>;
-    void setExtension(Extension extension) { m_extension = std::move(extension); }
+    // Qt's save dialog with these settings: the filters, the last path, no default suffix, no
+    // question before a file is replaced, Qt's own dialog rather than the desktop's, and the
+    // check box.
+    void configureSaveDialog(QFileDialog &dialog);
 
 private:
-    std::optional<QString> runSaveDialog(QWidget *owner) const;
+    // Each pair of the filter: its description and its patterns.
+    QList<std::pair<QString, QStringList>> fileTypes() const;
+    std::optional<QString> runSaveDialog(QWidget *owner);
 
     QString m_filter;
     QString m_fileName;
     Chooser m_chooser;
-    Extension m_extension;
+    QString m_checkLabel; // empty: no check box
+    QString m_checkName;
+    bool m_checked = false;
+    bool m_checkShown = false; // the check as the dialog on screen shows it
 };
 
 } // namespace corvane

@@ -45,7 +45,14 @@ if(CPACK_GENERATOR STREQUAL "NSIS")
     set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-windows-x64-setup")
     # A 64-bit installer for the 64-bit programs, under "Program Files". (Debian's nsis has
     # the 64-bit stubs; the 32-bit ones would also need a 32-bit Wine to be tested.)
-    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    # FileFunc gives GetSize and GetOptions.
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode\n!include \"FileFunc.nsh\"")
+    # With a certificate, makensis signs the uninstaller it writes into the installer.
+    include(${CMAKE_CURRENT_LIST_DIR}/../cmake/signsettings.cmake)
+    if(sign_command)
+        list(JOIN sign_command "\" \"" quoted)
+        string(APPEND CPACK_NSIS_DEFINES "\n!uninstfinalize '\"${quoted}\" -in \"%1\" -out \"%1.signed\" && mv \"%1.signed\" \"%1\"' = 0")
+    endif()
     set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
     # Programs and Features shows the editor's icon beside the entry.
     set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\corvane-button-editor.exe")

@@ -8,9 +8,9 @@ run_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-qpa-pl
     pkg-config libmicrohttpd-dev
     fonts-bebas-neue fonts-ipafont-gothic)
 # The Windows build: Debian's cross compiler and its zlib, Qt's host tools for its Qt, NSIS
-# for the installer and Wine for its tests.
+# for the installer, osslsigncode to sign it and Wine for its tests.
 windows_packages=("${run_packages[@]}" qt6-base-dev-tools g++-mingw-w64-x86-64 libz-mingw-w64-dev
-    nsis wine64 xz-utils)
+    nsis osslsigncode wine64 xz-utils)
 test_packages=("${windows_packages[@]}" cups poppler-utils
     xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev
     hyperfine desktop-file-utils libxcb-damage0-dev xclip dpkg-dev lintian appstream

@@ -44,8 +44,8 @@ private:
 
 namespace {
 
-// The ICO holds four images; the 32 x 32 design is the first, right after the directory.
-constexpr int kImageCount = 4;
+// The ICO holds eight images; the 32 x 32 design is the first, right after the directory.
+constexpr int kImageCount = 8;
 constexpr int kFirstImage = 6 + 16 * kImageCount;
 constexpr int kPixelData = kFirstImage + 40 + 16 * 4;
 constexpr int kMaskData = kPixelData + 32 * 16;
@@ -331,9 +331,11 @@ void IconTest::windowIconHasEverySize_data()
     QTest::addColumn<int>("map");    // the map it is drawn from
     QTest::addColumn<int>("margin"); // transparent pixels around it
     QTest::newRow("16") << 16 << 16 << 0;
+    QTest::newRow("20") << 20 << 16 << 2;
     QTest::newRow("22") << 22 << 16 << 3;
     QTest::newRow("24") << 24 << 24 << 0;
     QTest::newRow("32") << 32 << 32 << 0;
+    QTest::newRow("40") << 40 << 32 << 4;
     QTest::newRow("48") << 48 << 24 << 0;
     QTest::newRow("64") << 64 << 32 << 0;
     QTest::newRow("128") << 128 << 32 << 0;
@@ -392,12 +394,17 @@ void IconTest::everyImage_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("side");
-    QTest::addColumn<int>("map"); // the map it is drawn from, blown up to the side
+    QTest::addColumn<int>("map");    // the map it is drawn from, blown up to the side
+    QTest::addColumn<int>("margin"); // transparent pixels around it
     QTest::addColumn<bool>("png");
-    QTest::newRow("32, the design") << 0 << 32 << 32 << false;
-    QTest::newRow("16") << 1 << 16 << 16 << false;
-    QTest::newRow("48, the 24 doubled") << 2 << 48 << 24 << false;
-    QTest::newRow("256, the design x 8") << 3 << 256 << 32 << true;
+    QTest::newRow("32, the design") << 0 << 32 << 32 << 0 << false;
+    QTest::newRow("16") << 1 << 16 << 16 << 0 << false;
+    QTest::newRow("48, the 24 doubled") << 2 << 48 << 24 << 0 << false;
+    QTest::newRow("256, the design x 8") << 3 << 256 << 32 << 0 << true;
+    QTest::newRow("20, the 16 framed") << 4 << 20 << 16 << 2 << false;
+    QTest::newRow("24") << 5 << 24 << 24 << 0 << false;
+    QTest::newRow("40, the design framed") << 6 << 40 << 32 << 4 << false;
+    QTest::newRow("64, the design doubled") << 7 << 64 << 32 << 0 << false;
 }
 
 void IconTest::everyImage()
@@ -408,6 +415,7 @@ void IconTest::everyImage()
     QFETCH(int, index);
     QFETCH(int, side);
     QFETCH(int, map);
+    QFETCH(int, margin);
     QFETCH(bool, png);
     const auto *b = reinterpret_cast<const uchar *>(m_ico.constData());
     QCOMPARE(qFromLittleEndian<quint16>(b + 4), kImageCount);
@@ -430,7 +438,7 @@ void IconTest::everyImage()
 
     const std::vector<int> source =
         map == 32 ? std::vector<int>(m_pixels.begin(), m_pixels.end()) : readMap(map);
-    const QImage expected = drawn(source, map, side / map, 0);
+    const QImage expected = drawn(source, map, (side - 2 * margin) / map, margin);
     QImage stored;
     if (png) {
         // Windows takes a 256 x 256 image as a 32-bit PNG.

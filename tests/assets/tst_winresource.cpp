@@ -37,7 +37,7 @@ constexpr int kRtVersion = 16;
 constexpr int kRtManifest = 24;
 constexpr quint16 kJapanese = 0x0411;
 // The ICO's images in its order: the 32 x 32 design, 16, 48 and 256.
-constexpr int kIconImages = 4;
+constexpr int kIconImages = 8;
 constexpr int kFirstImageId = 30001;
 
 quint16 u16(const QByteArray &b, qsizetype at)
@@ -258,6 +258,9 @@ void WinResourceTest::versionInformation()
     const VersionNode *company = child(*table, QStringLiteral("CompanyName"));
     QVERIFY(company);
     QCOMPARE(textValue(*company), QStringLiteral("ころもち"));
+    const VersionNode *copyright = child(*table, QStringLiteral("LegalCopyright"));
+    QVERIFY(copyright);
+    QCOMPARE(textValue(*copyright), QStringLiteral("Copyright (C) 2026 ころもち"));
 
     const VersionNode *vars = child(root, QStringLiteral("VarFileInfo"));
     QVERIFY(vars);
@@ -281,6 +284,11 @@ void WinResourceTest::manifest()
     QVERIFY(text.contains(QStringLiteral(">PerMonitorV2</dpiAwareness>")));
     QVERIFY(text.contains(QStringLiteral("level=\"asInvoker\"")));
     QVERIFY(!text.contains(QStringLiteral("activeCodePage")));
+    // Common Controls 6, for the themed look of Windows' own message boxes and dialogs.
+    QVERIFY(text.contains(
+        QStringLiteral("<dependentAssembly>\n      <assemblyIdentity type=\"win32\" "
+                       "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"")));
+    QVERIFY(text.contains(QStringLiteral("publicKeyToken=\"6595b64144ccf1df\"")));
     QVERIFY(text.contains(QStringLiteral("version=\"%1.%2.%3.%4\"")
                               .arg(CORVANE_VERSION_MAJOR)
                               .arg(CORVANE_VERSION_MINOR)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows editor under Wine with Qt's windows platform: the start-up preview on screen,
-# an option, a text, 更新 and 出力 through the save dialog to a typed name, バージョン, ｼｽﾃﾑ情報
+# an option, a text, 更新 and 出力 through Windows' save dialog to a typed name, PNG で保存…
+# with its check for transparent corners, バージョン, ｼｽﾃﾑ情報
 # with no registry entry (Windows' one message box) and with the entry naming a tool of the
 # test's own (started, no message), and 終了.
 # Usage: editor.sh STAGE WINE_DIR MARK_TOOL EXPECTED_BUTTON_TOOL
@@ -37,13 +38,17 @@ xdotool type --delay 30 'NCC'
 press refresh
 shown 3 NCC || fail "the preview after 更新 differs: $(tail -n 1 "$work/compare.log")"
 
-# registry NAME: the live registry's two trees as text, to hold against each other.
+# registry NAME: the live registry's two trees as text, to hold against each other. Windows'
+# save dialog remembers the folder each program last saved in, for every program alike: that
+# key is the system's, not the editor's.
 registry() {
     local root
     for root in HKCU HKLM; do
         wine64 reg export "$root" "$(windows_path "$work/$1-$root.reg")" /y </dev/null >/dev/null 2>&1 ||
             fail "reg export $root failed"
-        iconv -f UTF-16 -t UTF-8 "$work/$1-$root.reg" | tr -d '\r' >"$work/$1-$root.txt"
+        iconv -f UTF-16 -t UTF-8 "$work/$1-$root.reg" | tr -d '\r' |
+            awk '/^\[/ { system_key = index($0, "\\Explorer\\ComDlg32") > 0 } !system_key' \
+            >"$work/$1-$root.txt"
     done
 }
 # What another Qt program's dialog left in the key all of them share, which must stay as it is.
@@ -56,11 +61,13 @@ grep -q '^"lastVisited"="file:///C:/users"$' "$work/before-save-HKCU.txt" ||
     fail "the other program's dialog settings were not put in place"
 
 press save
-dialog=$(wait_for_windows "$editor_pid" '^名前を付けて保存$' | head -n 1) ||
+# Windows' own save dialog, with no title of the program's: Wine's English one says "Save As".
+dialog=$(wait_for_windows "$editor_pid" '^Save As$' | head -n 1) ||
     fail "the save dialog did not appear"
 xdotool windowfocus --sync "$dialog"
-# A name without an extension is used as typed.
-xdotool type --delay 30 'button'
+# A name without an extension is used as typed. Windows' dialog opens in a folder of its own
+# choosing, so the name comes with its folder.
+xdotool type --delay 30 "$(windows_path "$work/out/button")"
 xdotool key Return
 for _ in $(seq 100); do [ -s "$work/out/button" ] && break; sleep 0.1; done
 [ "$(ls -A "$work/out")" = button ] || fail "the save wrote: $(ls -A "$work/out" | xargs)"
@@ -73,6 +80,26 @@ for root in HKCU HKLM; do
     [ -z "$changes" ] ||
         fail "the save changed the registry ($root): $(grep '^[<>]' <<<"$changes" | head -n 8 | xargs)"
 done
+
+# The preview's PNG save, in Windows' own dialog with the check 角を透明にする: Wine lays the
+# dialog out at a fixed size, the check above the file name.
+read -r x y < <(preview_on_screen)
+xdotool mousemove $((x + 30)) $((y + 10)) click 3
+sleep 0.5
+xdotool key Down Down Return
+png_dialog=$(wait_for_windows "$editor_pid" '^Save$' | head -n 1) ||
+    fail "PNG で保存… did not open a save dialog"
+eval "$(xdotool getwindowgeometry --shell "$png_dialog")"
+xdotool mousemove $((X + 112)) $((Y + 439)) click 1
+sleep 0.3
+xdotool mousemove $((X + 431)) $((Y + 468)) click 1
+sleep 0.3
+xdotool type --delay 30 "$(windows_path "$work/out/corners.png")"
+xdotool key Return
+for _ in $(seq 100); do [ -s "$work/out/corners.png" ] && break; sleep 0.1; done
+[ -s "$work/out/corners.png" ] || fail "the PNG save wrote nothing"
+alpha=$(identify -format '%[fx:p{0,0}.a] %[fx:p{34,11}.a]' "$work/out/corners.png")
+[ "$alpha" = "0 1" ] || fail "the checked PNG's corner and middle have the opacities $alpha"
 
 press version
 about=$(wait_for_windows "$editor_pid" '^Corvane Button Editorのﾊﾞｰｼﾞｮﾝ情報$') ||

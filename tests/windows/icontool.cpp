@@ -57,10 +57,15 @@ std::string compare(HMODULE module, int id, int size, const std::vector<int> &ma
         GetDIBits(dc, info.hbmColor, 0, size, colour.data(), &format, DIB_RGB_COLORS);
         GetDIBits(dc, info.hbmMask, 0, size, mask.data(), &format, DIB_RGB_COLORS);
         DeleteDC(dc);
+        // The map blown up by a whole factor, centred on a transparent frame.
         const int factor = size / side;
+        const int margin = (size - factor * side) / 2;
         for (int y = 0; y < size && problem.empty(); ++y) {
             for (int x = 0; x < size && problem.empty(); ++x) {
-                const int entry = map[std::size_t(y / factor * side + x / factor)];
+                const int u = x - margin, v = y - margin;
+                const bool inside = u >= 0 && v >= 0 && u < factor * side && v < factor * side;
+                const int entry = inside ? map[std::size_t(v / factor * side + u / factor)]
+                                         : corvane::icon::kTransparent;
                 const std::size_t at = std::size_t(y * size + x);
                 const bool transparent = (mask[at] & 0xffffff) != 0;
                 bool right = transparent == (entry == corvane::icon::kTransparent);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A Windows program file carries its resource script's resources and no others: the icon's
-# images 30001 (the 32 x 32 design) to 30004 under group 1, the version information and the
+# images 30001 (the 32 x 32 design) to 30008 under group 1, the version information and the
 # manifest, in Japanese, with the same bytes as the script compiled on its own (whose contents
-# tst_winresource checks against the ICO file, and tst_icon the ICO's against the maps).
-# Usage: resources.sh WINDRES OBJDUMP ICON_DIR (PROGRAM.exe SCRIPT.rc)...
+# tst_winresource checks against the ICO file, and tst_icon the ICO's against the maps); a
+# module (.dll) its version information alone.
+# Usage: resources.sh WINDRES OBJDUMP ICON_DIR (PROGRAM.exe|MODULE.dll SCRIPT.rc)...
 set -euo pipefail
 windres=$1 objdump=$2 icon_dir=$3
 shift 3
@@ -20,7 +21,8 @@ while [ $# -ge 2 ]; do
             /Entry: ID:/ && depth <= 7 { type = $4 }
             /Entry: ID:/ && depth > 7 && depth <= 9 { name = $4 }
             /Entry: ID:/ && depth > 9 { print type "/" name "/" $4 }' | xargs)
-    expected="0x000003/0x007531/0x000411 0x000003/0x007532/0x000411 0x000003/0x007533/0x000411 0x000003/0x007534/0x000411 0x00000e/0x000001/0x000411 0x000010/0x000001/0x000411 0x000018/0x000001/0x000411"
+    expected="0x000003/0x007531/0x000411 0x000003/0x007532/0x000411 0x000003/0x007533/0x000411 0x000003/0x007534/0x000411 0x000003/0x007535/0x000411 0x000003/0x007536/0x000411 0x000003/0x007537/0x000411 0x000003/0x007538/0x000411 0x00000e/0x000001/0x000411 0x000010/0x000001/0x000411 0x000018/0x000001/0x000411"
+    [[ $name == *.dll ]] && expected="0x000010/0x000001/0x000411"
     if [ "$found" != "$expected" ]; then
         echo "FAIL: $name holds the resources $found, not $expected"
         status=1

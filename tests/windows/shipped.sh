@@ -62,6 +62,10 @@ if [ ! -f "$statement" ]; then
     fail "the licence statement licences.txt is not shipped"
     exit 1
 fi
+# Qt's line points to the exact source its DLLs were built from, Debian's version of it.
+debian_qt=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+grep -qF "from the original source (qt6-base_${debian_qt%-*}.orig.tar.xz) of Debian's source package qt6-base, version $debian_qt;" "$statement" ||
+    fail "the licence statement does not name Debian's qt6-base $debian_qt as Qt's source"
 for library in $bundled; do
     line=$(grep -E "^- .*\\b$library\\b.*licences\\\\Qt-3rdparty\\\\" "$statement" | head -n 1) || true
     if [ -z "$line" ]; then
