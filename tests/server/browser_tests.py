@@ -19,7 +19,8 @@ import time
 import traceback
 import urllib.parse
 
-from selenium.common.exceptions import NoAlertPresentException
+from selenium.common.exceptions import (NoAlertPresentException, NoSuchElementException,
+                                        StaleElementReferenceException)
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -44,8 +45,12 @@ def rendered(*arguments, format="png"):
 
 
 def wait(driver, condition, what):
+    # A form that is still being sent replaces the page under the condition's feet: its
+    # elements are asked for again on the next poll.
     try:
-        return WebDriverWait(driver, WAIT, poll_frequency=0.05).until(
+        return WebDriverWait(driver, WAIT, poll_frequency=0.05,
+                             ignored_exceptions=(NoSuchElementException,
+                                                 StaleElementReferenceException)).until(
             lambda d: condition(d))
     except Exception as error:
         raise TestFailure(f"waited {WAIT} s for {what}: {error!r}") from None
