@@ -25,22 +25,6 @@ constexpr const char *kPreviewWithTemplate = QT_TRANSLATE_NOOP("corvane::Accessi
 //: The preview's name, then the text on the button in quotation marks.
 constexpr const char *kPreviewWithText = QT_TRANSLATE_NOOP("corvane::Accessibility", "%1「%2」");
 
-// The colours' names in the interface's language, indexed like the templates.
-constexpr std::array<const char *, kTemplateCount> kColourNames{
-    QT_TRANSLATE_NOOP("corvane::Accessibility", "くすんだ紫"),
-    QT_TRANSLATE_NOOP("corvane::Accessibility", "薄い藤色"),
-    QT_TRANSLATE_NOOP("corvane::Accessibility", "オレンジ"),
-    QT_TRANSLATE_NOOP("corvane::Accessibility", "明るい琥珀色"),
-    QT_TRANSLATE_NOOP("corvane::Accessibility", "淡い黄色"),
-    QT_TRANSLATE_NOOP("corvane::Accessibility", "白"),
-    QT_TRANSLATE_NOOP("corvane::Accessibility", "くすんだ赤"),
-    QT_TRANSLATE_NOOP("corvane::Accessibility", "サーモン"),
-    QT_TRANSLATE_NOOP("corvane::Accessibility", "中間の青"),
-    QT_TRANSLATE_NOOP("corvane::Accessibility", "明るい青紫"),
-    QT_TRANSLATE_NOOP("corvane::Accessibility", "淡いラベンダー"),
-    QT_TRANSLATE_NOOP("corvane::Accessibility", "真っ赤"),
-};
-
 // The platform's key for an action, or `fallback` where the platform has none.
 QKeySequence standardKey(QKeySequence::StandardKey key, QKeyCombination fallback)
 {
@@ -147,7 +131,8 @@ void addCommandShortcuts(const std::array<QPushButton *, 5> &commands)
 
 QString templateAccessibleName(int index)
 {
-    return translate(kColourNames.at(index));
+    return QCoreApplication::translate(kTemplateNameContext,
+                                       kTemplateColours.at(index).japaneseName);
 }
 
 QString previewAccessibleName(const std::array<bool, kTemplateCount> &selected, const QString &text)

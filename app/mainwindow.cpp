@@ -11,6 +11,7 @@
 #include "previewexport.h"
 #include "printmodule.h"
 #include "programicon.h"
+#include "startbutton.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -82,9 +83,6 @@ static_assert(kOptionLeft.size() == kPictureLeft.size());
 static_assert(kTemplateCount == kChooserRows * int(kOptionLeft.size()),
               "the template chooser is laid out for another number of templates");
 
-constexpr int kDefaultTemplate = 11;
-static_assert(kDefaultTemplate < kTemplateCount);
-const QString kDefaultText = QStringLiteral("ABCDE");
 const QString kRunningTitle = QStringLiteral(CORVANE_PROGRAM_NAME);
 
 QFont textEditFont()
@@ -110,7 +108,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_buttonImage(mak
     createControls();
     setTabOrder();
     // The option group is one tab stop, entered at its selected option.
-    m_templateButtons[kDefaultTemplate]->setFocus();
+    m_templateButtons[kStartTemplate]->setFocus();
 
     // The client area is what lies below the menu bar, so the window starts that much higher.
     const QRect client = toPixels(kClientArea);
@@ -159,13 +157,13 @@ void MainWindow::createControls()
         // The picture shows what its option button names: read once, as the button.
         markAsDecoration(m_templatePictures[i]);
     }
-    m_templateButtons[kDefaultTemplate]->setChecked(true);
+    m_templateButtons[kStartTemplate]->setChecked(true);
     hideDecorationsFromScreenReaders(m_templateGroup);
 
     m_textGroup = new QGroupBox(tr("文字(Max:5)"), client);
     m_textGroup->setObjectName(QStringLiteral("textGroup"));
     m_textGroup->setGeometry(toPixels(kTextGroupRect));
-    m_textEdit = new QLineEdit(kDefaultText, m_textGroup);
+    m_textEdit = new QLineEdit(startText(), m_textGroup);
     m_textEdit->setObjectName(QStringLiteral("textEdit"));
     m_textEdit->setGeometry(toPixels(kTextEditRect));
     m_textEdit->setFont(textEditFont());
@@ -248,7 +246,7 @@ void MainWindow::quit()
 
 void MainWindow::restoreDefaultText()
 {
-    m_textEdit->setText(kDefaultText);
+    m_textEdit->setText(startText());
     composePreview();
 }
 

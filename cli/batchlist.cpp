@@ -86,6 +86,8 @@ BatchEntry parseLine(qint64 number, const QString &line)
     }
     entry.problem = textProblem(entry.text);
     if (entry.problem.isEmpty())
+        entry.problem = textControlProblem(entry.text);
+    if (entry.problem.isEmpty())
         entry.problem = fileNameProblem(entry.name);
     return entry;
 }

@@ -77,6 +77,8 @@ int runSingle(const Invocation &call)
     const QString text = call.value(call.options.text);
     if (const QString problem = textProblem(text); !problem.isEmpty())
         return call.err.usageError(problem);
+    if (const QString problem = textControlProblem(text); !problem.isEmpty())
+        return call.err.usageError(problem);
     const QString path = call.value(call.options.output);
     if (path.isEmpty())
         return call.err.usageError(QStringLiteral("the output file name is empty"));

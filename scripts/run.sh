@@ -8,11 +8,11 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_T
 cmake --build build/release --target corvane-button-editor
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    # No desktop to open a window on: draw the start-up button with the display-less renderer.
-    cmake --build build/release --target corvane-button
+    # No desktop to open a window on: the build draws the start-up button with the display-less
+    # renderer, from the template and text the editor starts with.
+    cmake --build build/release --target start-up-button
     out=build/release/start-up-button.bmp
-    build/release/cli/corvane-button --template 11 --text ABCDE --output "$out"
-    echo "No display, so the editor was not opened. The start-up button (template 11, \"ABCDE\")"
+    echo "No display, so the editor was not opened. The start-up button it would show"
     echo "is in $PWD/$out."
     echo "To open the editor, run 'bash scripts/run.sh' from a desktop session."
     echo "More buttons from the command line: build/release/cli/corvane-button --help"

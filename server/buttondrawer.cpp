@@ -4,6 +4,7 @@
 #include "commandline.h"
 #include "composer.h"
 #include "picturebox.h"
+#include "startbutton.h"
 
 #include <optional>
 
@@ -13,8 +14,10 @@ void prepareButtonDrawing()
 {
     (void)buttonFace();
     (void)embeddedButtonFace();
+    // The editor's start-up button, the page's first.
     ButtonRequest warmUp;
-    warmUp.text = QStringLiteral("ABCDE");
+    warmUp.templateIndex = kStartTemplate;
+    warmUp.text = startText();
     (void)drawButton(warmUp);
     warmUp.builtinFont = true;
     (void)drawButton(warmUp);

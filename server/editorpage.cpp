@@ -3,6 +3,7 @@
 #include "buttonrequest.h"
 #include "fieldquote.h"
 #include "querystring.h"
+#include "startbutton.h"
 #include "templates.h"
 
 #include <array>
@@ -11,15 +12,6 @@
 namespace corvane::server {
 
 namespace {
-
-constexpr int kDefaultTemplate = 11;
-const QString kDefaultText = QStringLiteral("ABCDE");
-
-// The templates' colours as the desktop names them, indexed like the templates.
-constexpr std::array<const char *, kTemplateCount> kColourNames{
-    "くすんだ紫", "薄い藤色", "オレンジ", "明るい琥珀色", "淡い黄色",       "白",
-    "くすんだ赤", "サーモン", "中間の青", "明るい青紫",   "淡いラベンダー", "真っ赤",
-};
 
 // The page's fields that hold a value of their own, each with a message beside it.
 enum class Field { Template, Text, Colour, TextColour, Scale, Transparent };
@@ -44,7 +36,7 @@ struct PageState {
     bool bar = false;
     bool ink = false;
     // What the user gave, shown again as given when it is refused.
-    QString text = kDefaultText;
+    QString text = startText();
     QString scaleText = QStringLiteral("1");
     QString templateText;
     std::array<QString, kFieldCount> messages; // empty for a good field
@@ -144,15 +136,15 @@ std::array<FieldValue, kFieldCount> readFields(QByteArrayView query, bool &bar, 
 PageState readState(QByteArrayView query)
 {
     PageState state;
-    state.button.templateIndex = kDefaultTemplate;
-    state.button.text = kDefaultText;
+    state.button.templateIndex = kStartTemplate;
+    state.button.text = startText();
     bool restoreDefault = false, anyField = false;
     std::array<FieldValue, kFieldCount> values =
         readFields(query, state.bar, state.ink, restoreDefault, anyField);
     FieldValue &text = values[int(Field::Text)];
     // No query at all is the editor at its start, with its start text.
     if (restoreDefault || !anyField)
-        text = {true, kDefaultText.toUtf8(), false};
+        text = {true, startText().toUtf8(), false};
     state.text = decodedText(text.bytes);
     if (values[int(Field::Scale)].given)
         state.scaleText = decodedText(values[int(Field::Scale)].bytes);
@@ -213,7 +205,7 @@ QString barName(const PageState &state)
     const ButtonRequest &button = state.button;
     if (button.colours.bar)
         return QStringLiteral("指定色 ") + hexColour(*button.colours.bar);
-    return QString::fromUtf8(kColourNames[button.templateIndex]);
+    return QString::fromUtf8(kTemplateColours[button.templateIndex].japaneseName);
 }
 
 // The button as the preview's text alternative and the page's title name it.
@@ -320,12 +312,17 @@ QByteArray editorPage(const QByteArray &page, QByteArrayView query)
     const auto fill = [&filled](const QByteArray &name, const QByteArray &value) {
         filled.replace("{{" + name + "}}", value);
     };
-    // What the user gave stays in the controls, good or not.
-    for (int i = 0; i < kTemplateCount; ++i)
+    // The templates' names and the text's limit are the editor's; what the user gave stays in
+    // the controls, good or not.
+    for (int i = 0; i < kTemplateCount; ++i) {
+        fill("template-name-" + QByteArray::number(i),
+             escapeHtml(QString::fromUtf8(kTemplateColours[i].japaneseName)));
         fill("checked-" + QByteArray::number(i),
              i == button.templateIndex && state.messages[int(Field::Template)].isEmpty()
                  ? " checked"
                  : "");
+    }
+    fill("text-limit", QByteArray::number(kMaxTextLength));
     // A refused template, which no option shows, goes with the form again until an option is
     // chosen (a chosen option comes later in the form, and the later field counts).
     fill("template-given", state.messages[int(Field::Template)].isEmpty()

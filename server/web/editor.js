@@ -7,8 +7,6 @@
 // links and embed box from its answer, so a URL shows the same whichever way it is reached.
 // Every URL is relative to the page, which may sit under a proxy's path prefix.
 
-const MAX_CHARACTERS = 5;
-
 const form = document.getElementById("editor");
 const textBox = document.getElementById("text");
 const scaleBox = document.getElementById("scale");
@@ -16,7 +14,8 @@ const preview = document.getElementById("preview");
 const message = document.getElementById("message");
 
 // The box counts characters itself (a surrogate pair once); the attribute, which counts
-// UTF-16 units, is for the page without scripts.
+// UTF-16 units, is for the page without scripts. The server gives the editor's limit there.
+const MAX_CHARACTERS = Number(textBox.getAttribute("maxlength"));
 textBox.removeAttribute("maxlength");
 
 // --- The text box: at most five characters (a surrogate pair counts as one), and none of

@@ -34,6 +34,10 @@ private slots:
     void leftoversOfAnEarlierRunAreNoObstacle();
     void leadingZerosAlikeInBothModes_data();
     void leadingZerosAlikeInBothModes();
+    void controlCharactersInASingleText_data();
+    void controlCharactersInASingleText();
+    void controlCharactersInAListText_data();
+    void controlCharactersInAListText();
     void hostileFieldsAreQuotedSafely();
     void longRunsOfRefusedLinesAreAllReported();
     void linkInTheFolderIsReplacedNotFollowed();
@@ -469,6 +473,118 @@ void CommandLineTest::leadingZerosAlikeInBothModes()
         editorExport(meant, QStringLiteral("AB"), elsewhere.filePath(QStringLiteral("e.bmp")));
     QVERIFY(readAll(path(QStringLiteral("single"))) == expected);
     QVERIFY(readAll(path(QStringLiteral("batch"))) == expected);
+}
+
+namespace {
+
+// A text with one control character in it as the message names it, the character's code point
+// written as the message writes it; an empty message for a text that is drawn.
+struct TextSample {
+    const char *tag;
+    QString text;
+    QString quoted; // the text as the message quotes it
+    QString codePoint;
+};
+
+const QList<TextSample> kControlTexts{
+    {"tab", QStringLiteral("A\tB"), QStringLiteral("\"A\\tB\""), QStringLiteral("0009")},
+    {"CR", QStringLiteral("A\rB"), QStringLiteral("\"A\\rB\""), QStringLiteral("000D")},
+    {"LF", QStringLiteral("A\nB"), QStringLiteral("\"A\\nB\""), QStringLiteral("000A")},
+    {"escape", QStringLiteral("\x1b[2J"), QStringLiteral("\"\\x1B[2J\""), QStringLiteral("001B")},
+    {"U+0001", QStringLiteral("A\x01"), QStringLiteral("\"A\\x01\""), QStringLiteral("0001")},
+    {"NUL", QString(QChar(0)) + u'A', QStringLiteral("\"\\x00A\""), QStringLiteral("0000")},
+    {"DEL", QStringLiteral("AB\x7f"), QStringLiteral("\"AB\\x7F\""), QStringLiteral("007F")},
+    {"U+0085", QStringLiteral("A\u0085"), QStringLiteral("\"A\\u0085\""), QStringLiteral("0085")},
+    {"U+009F", QStringLiteral("\u009fAB"), QStringLiteral("\"\\u009FAB\""), QStringLiteral("009F")},
+};
+
+// Joiners, emoji and surrogate pairs are characters like any other.
+const QList<QPair<const char *, QString>> kDrawnTexts{
+    {"zero-width joiner", QStringLiteral("A\u200dB")},
+    {"emoji", QStringLiteral("\U0001F600")},
+    {"emoji joined", QStringLiteral("\U0001F469\u200d\U0001F4BB")},
+    {"surrogate pair and letters", QStringLiteral("\U0001D11EABCD")},
+    {"no-break space", QStringLiteral("A\u00a0B")},
+};
+
+QString controlMessage(const QString &quoted, const QString &codePoint)
+{
+    return QStringLiteral("text %1 holds a control character (U+%2); a button takes none")
+        .arg(quoted, codePoint);
+}
+
+} // namespace
+
+void CommandLineTest::controlCharactersInASingleText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message"); // empty: drawn
+    for (const TextSample &sample : kControlTexts)
+        QTest::newRow(sample.tag) << sample.text << controlMessage(sample.quoted, sample.codePoint);
+    for (const auto &[tag, text] : kDrawnTexts)
+        QTest::newRow(tag) << text << QString();
+}
+
+void CommandLineTest::controlCharactersInASingleText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    const Run r =
+        run({"--template", "3", "--text", text, "--output", path(QStringLiteral("b.bmp"))});
+    if (!message.isEmpty()) {
+        // A usage error, as the editor's text box would not have taken the text.
+        QCOMPARE(r.status, kExitUsage);
+        QCOMPARE(r.err.section(u'\n', 0, 0), QStringLiteral("corvane-button: ") + message);
+        QVERIFY(folderEntries().isEmpty());
+        return;
+    }
+    QCOMPARE(r.status, kExitSuccess);
+    QCOMPARE(r.err, QString());
+    const QTemporaryDir elsewhere;
+    QVERIFY(readAll(path(QStringLiteral("b.bmp"))) ==
+            editorExport(3, text, elsewhere.filePath(QStringLiteral("e.bmp"))));
+}
+
+void CommandLineTest::controlCharactersInAListText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message"); // empty: drawn
+    // A tab and LF divide a list's fields and lines, a CR before the line's end is refused as
+    // a list whose lines end in CR, and a list with a NUL in it is refused whole: none of them
+    // reaches a text.
+    for (const TextSample &sample : kControlTexts) {
+        const bool reachesText =
+            std::none_of(sample.text.cbegin(), sample.text.cend(), [](QChar c) {
+                return c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0);
+            });
+        if (reachesText)
+            QTest::newRow(sample.tag)
+                << sample.text << controlMessage(sample.quoted, sample.codePoint);
+    }
+    for (const auto &[tag, text] : kDrawnTexts)
+        QTest::newRow(tag) << text << QString();
+}
+
+void CommandLineTest::controlCharactersInAListText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    // The line between two good ones, which are written whatever becomes of it.
+    const Run r = run({"--batch", "-", "--output-dir", m_dir->path()},
+                      "1\tA\tbefore.bmp\n3\t" + text.toUtf8() + "\tb.bmp\n2\tB\tafter.bmp\n");
+    if (!message.isEmpty()) {
+        QCOMPARE(r.status, kExitWriteFailed);
+        QCOMPARE(r.err, QStringLiteral("corvane-button: line 2: ") + message +
+                            QStringLiteral("\ncorvane-button: 1 of 3 lines not written\n"));
+        QCOMPARE(folderEntries(), QStringList({"after.bmp", "before.bmp"}));
+        return;
+    }
+    QCOMPARE(r.status, kExitSuccess);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(folderEntries(), QStringList({"after.bmp", "b.bmp", "before.bmp"}));
+    const QTemporaryDir elsewhere;
+    QVERIFY(readAll(path(QStringLiteral("b.bmp"))) ==
+            editorExport(3, text, elsewhere.filePath(QStringLiteral("e.bmp"))));
 }
 
 void CommandLineTest::hostileFieldsAreQuotedSafely()

@@ -125,6 +125,8 @@ void RendererProcessTest::exitStatuses_data()
     QTest::newRow("unknown option") << QStringList{"--size", "2"} << 2 << "size";
     QTest::newRow("bad index") << QStringList{"--template", "99", "--text", "A", "--output", "b"}
                                << 2 << "99";
+    QTest::newRow("tab in the text")
+        << QStringList{"--template", "1", "--text", "A\tB", "--output", "b"} << 2 << "(U+0009)";
     QTest::newRow("missing folder")
         << QStringList{"--template", "1", "--text", "A", "--output", "none/b.bmp"} << 1
         << "none/b.bmp";

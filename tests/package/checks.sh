@@ -104,6 +104,18 @@ check_metadata() {
     metainfo=$(echo "$share"/metainfo/*.metainfo.xml)
     appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $metainfo"
     grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+    # One release day throughout: the metadata's, the changelog's (its weekday too) and the
+    # manual pages'.
+    local released changelog page day
+    released=$(sed -n 's:.*<release version="[^"]*" date="\([^"]*\)".*:\1:p' "$metainfo")
+    changelog=$(zcat "$share/doc/corvane-button-editor/changelog.gz" | sed -n 's/^ -- .*>  //p')
+    [ "$changelog" = "$(LC_ALL=C date -u -d "$released" '+%a, %d %b %Y') 09:00:00 +0000" ] ||
+        fail "the changelog's date $changelog is not the metadata's $released"
+    for page in "$share"/man/man1/*.1.gz; do
+        day=$(zcat "$page" | sed -n 's/^\.TH [^ ]* 1 \("[^"]*"\|[^ ]*\) .*/\1/p' | tr -d '"')
+        [ "$(date -u -d "$day" +%F)" = "$released" ] ||
+            fail "$(basename "$page")'s date $day is not the metadata's $released"
+    done
     # Software centres find the program through the desktop entry the metainfo names.
     desktop=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
     [ -f "$share/applications/$desktop" ] || fail "the launchable $desktop is not in the package"

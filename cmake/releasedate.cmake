@@ -1,0 +1,35 @@
+# CORVANE_RELEASE_DATE (YYYY-MM-DD) in the forms that the files giving it need:
+# CORVANE_RELEASE_DATE_CHANGELOG ("Sun, 20 Dec 2026", Debian's changelog, with its weekday) and
+# CORVANE_RELEASE_DATE_LONG ("December 20, 2026", a manual page's).
+function(corvane_release_date_forms)
+    if(NOT CORVANE_RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+        message(FATAL_ERROR "CORVANE_RELEASE_DATE ${CORVANE_RELEASE_DATE} is not YYYY-MM-DD")
+    endif()
+    set(year ${CMAKE_MATCH_1})
+    set(month_padded ${CMAKE_MATCH_2})
+    set(day_padded ${CMAKE_MATCH_3})
+    string(REGEX REPLACE "^0" "" month ${month_padded})
+    string(REGEX REPLACE "^0" "" day ${day_padded})
+    if(month LESS 1 OR month GREATER 12 OR day LESS 1 OR day GREATER 31)
+        message(FATAL_ERROR "CORVANE_RELEASE_DATE ${CORVANE_RELEASE_DATE} is not a day")
+    endif()
+    set(month_names January February March April May June July August September October November
+        December)
+    math(EXPR month_index "${month} - 1")
+    list(GET month_names ${month_index} month_name)
+    string(SUBSTRING ${month_name} 0 3 month_short)
+    # The weekday by Sakamoto's method: 0 is Sunday.
+    set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+    list(GET month_offsets ${month_index} month_offset)
+    set(y ${year})
+    if(month LESS 3)
+        math(EXPR y "${year} - 1")
+    endif()
+    math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${month_offset} + ${day}) % 7")
+    set(weekday_names Sun Mon Tue Wed Thu Fri Sat)
+    list(GET weekday_names ${weekday} weekday_name)
+    set(CORVANE_RELEASE_DATE_CHANGELOG "${weekday_name}, ${day_padded} ${month_short} ${year}"
+        PARENT_SCOPE)
+    set(CORVANE_RELEASE_DATE_LONG "${month_name} ${day}, ${year}" PARENT_SCOPE)
+endfunction()
+corvane_release_date_forms()
