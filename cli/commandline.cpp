@@ -1,7 +1,6 @@
 #include "commandline.h"
 
 #include "buttonrenderer.h"
-#include "corvane_version.h"
 #include "fieldquote.h"
 #include "invocation.h"
 #include "renderermessages.h"
@@ -207,11 +206,6 @@ int run(const QStringList &arguments, CommandLineIo &io)
 }
 
 } // namespace
-
-QString versionString()
-{
-    return QStringLiteral(CORVANE_VERSION_TEXT);
-}
 
 bool answersWithoutPlatform(const QStringList &arguments)
 {
