@@ -57,21 +57,8 @@ std::optional<QList<QueryField>> splitQuery(QByteArrayView query)
 
 QByteArray percentEncoded(QByteArrayView bytes)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    QByteArray text;
-    text.reserve(bytes.size() * 3);
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-            u == '-' || u == '.' || u == '_' || u == '~') {
-            text.append(c);
-        } else {
-            text.append('%');
-            text.append(kHex[u >> 4]);
-            text.append(kHex[u & 15]);
-        }
-    }
-    return text;
+    // Qt leaves exactly the unreserved characters as they are and writes %XX in capitals.
+    return bytes.toByteArray().toPercentEncoding();
 }
 
 } // namespace corvane::server
