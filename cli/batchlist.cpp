@@ -2,6 +2,7 @@
 
 #include "buttonrenderer.h"
 #include "fieldquote.h"
+#include "valuewords.h"
 #include "windowsnames.h"
 
 #include <QStringDecoder>
@@ -78,10 +79,7 @@ BatchEntry parseLine(qint64 number, const QString &line)
         const std::optional<QRgb> colour = parseColour(fields[i]);
         const bool isBar = i == kRequiredFields;
         if (!colour)
-            return refused(number,
-                           QStringLiteral("%1 %2 is not a colour written #RRGGBB")
-                               .arg(isBar ? QStringLiteral("COLOR") : QStringLiteral("TEXT-COLOR"),
-                                    quoteField(fields[i])));
+            return refused(number, colourValueProblem(isBar ? u"COLOR" : u"TEXT-COLOR", fields[i]));
         (isBar ? entry.colours.bar : entry.colours.text) = colour;
     }
     entry.problem = textProblem(entry.text);

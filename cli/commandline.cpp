@@ -1,11 +1,11 @@
 #include "commandline.h"
 
 #include "buttonrenderer.h"
-#include "corvane_version.h"
 #include "fieldquote.h"
 #include "invocation.h"
 #include "renderermessages.h"
 #include "templates.h"
+#include "valuewords.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -69,21 +69,18 @@ QString readRenderOptions(const QCommandLineParser &parser, const CommandOptions
             continue;
         *colour = parseColour(parser.value(*option));
         if (!*colour)
-            return QStringLiteral("--%1 %2 is not a colour written #RRGGBB")
-                .arg(optionName(*option), quoteField(parser.value(*option)));
+            return colourValueProblem(QStringLiteral("--") + optionName(*option),
+                                      parser.value(*option));
     }
     if (parser.isSet(given.scale)) {
         const std::optional<int> scale = parseScale(parser.value(given.scale));
         if (!scale)
-            return QStringLiteral("--scale %1 is not a whole number from 1 to %2")
-                .arg(quoteField(parser.value(given.scale)))
-                .arg(kMaxScale);
+            return scaleValueProblem(u"--scale", parser.value(given.scale));
         options.scale = *scale;
     }
     options.transparent = parser.isSet(given.transparent);
     if (options.transparent && options.format != ImageFormat::Png)
-        return QStringLiteral("--transparent needs --format png; %1 has no transparency")
-            .arg(imageFormatName(options.format));
+        return transparencyProblem(u"--transparent", u"--format png", options.format);
     if (parser.isSet(given.builtinFont)) {
         if (parser.isSet(given.font))
             return QStringLiteral("--builtin-font and --font cannot be used together");
@@ -104,7 +101,7 @@ QString repeatedOption(const QCommandLineParser &parser, const CommandOptions &g
     const QStringList named = parser.optionNames();
     for (const QCommandLineOption *option : given.all()) {
         if (named.count(optionName(*option)) > 1)
-            return QStringLiteral("--%1 is given more than once").arg(optionName(*option));
+            return repeatedValueProblem(QStringLiteral("--") + optionName(*option));
     }
     return {};
 }
@@ -207,11 +204,6 @@ int run(const QStringList &arguments, CommandLineIo &io)
 }
 
 } // namespace
-
-QString versionString()
-{
-    return QStringLiteral(CORVANE_VERSION_TEXT);
-}
 
 bool answersWithoutPlatform(const QStringList &arguments)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "programinfo.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,12 +10,6 @@ class QTextStream;
 namespace corvane::cli {
 
 inline constexpr char kProgramName[] = "corvane-button";
-
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitWriteFailed = 1; // a button or a list line was not written
-inline constexpr int kExitUsage = 2;       // bad options or values; nothing was written
-inline constexpr int kExitNoPlatform =
-    3; // the chosen Qt platform did not start; nothing was written
 
 // A list at least this long shows progress on a terminal.
 inline constexpr int kProgressMinimumLines = 200;
@@ -32,9 +28,6 @@ struct CommandLineIo {
     // Whether that terminal erases a line on "\x1b[K" (see ErrorStream).
     bool errorErasesLines = true;
 };
-
-// "1.0.0", from the build's version numbers.
-QString versionString();
 
 // Whether `arguments` only ask for --help or --version, which runCommandLine() answers without
 // a Qt platform: they are answered where none can start. Arguments that do not parse need the

@@ -1,9 +1,9 @@
 #include "buttondrawer.h"
 
 #include "buttonfont.h"
-#include "commandline.h"
 #include "composer.h"
 #include "picturebox.h"
+#include "programinfo.h"
 #include "startbutton.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "buttondrawer.h"
-#include "commandline.h"
 #include "httpserver.h"
+#include "programinfo.h"
 #include "renderplatform.h"
 #include "serveroptions.h"
 #include "service.h"

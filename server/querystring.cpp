@@ -1,19 +1,10 @@
 #include "querystring.h"
 
+#include "hexdigit.h"
+
 namespace corvane::server {
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::optional<QByteArray> decoded(QByteArrayView part)
 {
@@ -28,7 +19,8 @@ std::optional<QByteArray> decoded(QByteArrayView part)
         } else {
             if (i + 2 >= part.size())
                 return std::nullopt;
-            const int high = hexValue(part[i + 1]), low = hexValue(part[i + 2]);
+            const int high = cli::hexDigit(static_cast<unsigned char>(part[i + 1])),
+                      low = cli::hexDigit(static_cast<unsigned char>(part[i + 2]));
             if (high < 0 || low < 0)
                 return std::nullopt;
             bytes.append(char(high * 16 + low));
@@ -65,21 +57,8 @@ std::optional<QList<QueryField>> splitQuery(QByteArrayView query)
 
 QByteArray percentEncoded(QByteArrayView bytes)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    QByteArray text;
-    text.reserve(bytes.size() * 3);
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-            u == '-' || u == '.' || u == '_' || u == '~') {
-            text.append(c);
-        } else {
-            text.append('%');
-            text.append(kHex[u >> 4]);
-            text.append(kHex[u & 15]);
-        }
-    }
-    return text;
+    // Qt leaves exactly the unreserved characters as they are and writes %XX in capitals.
+    return bytes.toByteArray().toPercentEncoding();
 }
 
 } // namespace corvane::server

@@ -1,8 +1,8 @@
 #include "serveroptions.h"
 
 #include "buttonrenderer.h"
-#include "commandline.h"
 #include "fieldquote.h"
+#include "programinfo.h"
 
 #include <QCommandLineParser>
 

@@ -39,6 +39,8 @@ private slots:
     void fontInkOverACornerStaysOpaque();
     void badValuesAreUsageErrors_data();
     void badValuesAreUsageErrors();
+    void badValuesAreWordedInFull_data();
+    void badValuesAreWordedInFull();
     void fontThatCannotShowTheTextIsRefused_data();
     void fontThatCannotShowTheTextIsRefused();
     void helpListsTheOptions();
@@ -446,6 +448,51 @@ void RenderOptionsTest::badValuesAreUsageErrors()
     QVERIFY2(result.err.contains(named), qPrintable(result.err));
     QVERIFY(!QFile::exists(path("b")));
     QVERIFY(QDir(path("out")).isEmpty());
+}
+
+void RenderOptionsTest::badValuesAreWordedInFull_data()
+{
+    // The same sentences as the service's for the same rules (one wording of each), whole.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("line"); // a batch's only line; empty: single mode
+    QTest::addColumn<QString>("err");
+    const QString usage =
+        QStringLiteral("corvane-button: %1\nTry 'corvane-button --help' for more information.\n");
+    QTest::newRow("colour") << QStringList{"--color", "red"} << QByteArray()
+                            << usage.arg(R"(--color "red" is not a colour written #RRGGBB)");
+    QTest::newRow("text colour")
+        << QStringList{"--text-color", "#12345G"} << QByteArray()
+        << usage.arg(R"(--text-color "#12345G" is not a colour written #RRGGBB)");
+    QTest::newRow("scale") << QStringList{"--scale", "17"} << QByteArray()
+                           << usage.arg(R"(--scale "17" is not a whole number from 1 to 16)");
+    QTest::newRow("scale twice") << QStringList{"--scale", "2", "--scale", "3"} << QByteArray()
+                                 << usage.arg("--scale is given more than once");
+    QTest::newRow("flag twice") << QStringList{"--transparent", "--transparent"} << QByteArray()
+                                << usage.arg("--transparent is given more than once");
+    QTest::newRow("transparent bmp")
+        << QStringList{"--transparent"} << QByteArray()
+        << usage.arg("--transparent needs --format png; bmp has no transparency");
+    const QString line =
+        QStringLiteral("corvane-button: line 1: %1\ncorvane-button: 1 of 1 lines not written\n");
+    QTest::newRow("line's colour") << QStringList() << QByteArray("11\tABCDE\tb\tred\n")
+                                   << line.arg(R"(COLOR "red" is not a colour written #RRGGBB)");
+    QTest::newRow("line's text colour")
+        << QStringList() << QByteArray("11\tABCDE\tb\t\t#00\n")
+        << line.arg(R"(TEXT-COLOR "#00" is not a colour written #RRGGBB)");
+}
+
+void RenderOptionsTest::badValuesAreWordedInFull()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, err);
+    QDir().mkpath(path(QStringLiteral("out")));
+    QStringList mode{"--template", "11", "--text", "ABCDE", "--output", path("b")};
+    if (!line.isEmpty()) {
+        writeFile(QStringLiteral("list.txt"), line);
+        mode = QStringList{"--batch", path("list.txt"), "--output-dir", path("out")};
+    }
+    QCOMPARE(run(mode + options).err, err);
 }
 
 void RenderOptionsTest::fontThatCannotShowTheTextIsRefused_data()

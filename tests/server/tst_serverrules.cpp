@@ -22,6 +22,7 @@ class TestServerRules : public QObject {
 private slots:
     void splitsQueries_data();
     void splitsQueries();
+    void percentEncodesEveryByte();
     void canonicalSpelling_data();
     void canonicalSpelling();
     void refusesInTheRenderersWords_data();
@@ -72,6 +73,26 @@ void TestServerRules::splitsQueries()
     // Encoding and splitting again gives the same bytes.
     for (const QueryField &field : *split)
         QCOMPARE(splitQuery("x=" + percentEncoded(field.value))->constFirst().value, field.value);
+}
+
+void TestServerRules::percentEncodesEveryByte()
+{
+    // All 256 byte values, so that a change of who encodes them shows in any one byte: the
+    // unreserved characters stay as they are, every other byte is %XX in capitals.
+    const QByteArrayView unreserved =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+    QByteArray all, expected;
+    for (int value = 0; value < 256; ++value) {
+        const char byte = char(value);
+        all.append(byte);
+        if (unreserved.contains(byte))
+            expected.append(byte);
+        else
+            expected.append('%').append(
+                QByteArray::number(value, 16).rightJustified(2, '0').toUpper());
+    }
+    QCOMPARE(percentEncoded(all), expected);
+    QCOMPARE(splitQuery("x=" + expected)->constFirst().value, all);
 }
 
 void TestServerRules::canonicalSpelling_data()

@@ -1,23 +1,9 @@
 #include "renderoptions.h"
 
+#include "hexdigit.h"
 #include "scaledimage.h"
 
 namespace corvane::cli {
-
-namespace {
-
-int hexDigit(QChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 ButtonColours resolveColours(const ColourChoice &line, const ColourChoice &commandLine)
 {
@@ -37,7 +23,8 @@ std::optional<QRgb> parseColour(QStringView text)
         return std::nullopt;
     int channels[3];
     for (int c = 0; c < 3; ++c) {
-        const int high = hexDigit(text[1 + 2 * c]), low = hexDigit(text[2 + 2 * c]);
+        const int high = hexDigit(text[1 + 2 * c].unicode()),
+                  low = hexDigit(text[2 + 2 * c].unicode());
         if (high < 0 || low < 0)
             return std::nullopt;
         channels[c] = high * 16 + low;
