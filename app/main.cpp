@@ -1,6 +1,7 @@
 #include "corvane_version.h"
 #include "informationoptions.h"
 #include "mainwindow.h"
+#include "savedialog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,6 +23,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
 #endif
     QApplication app(argc, argv);
+    // The editor keeps no settings: what Qt's file dialog would keep goes nowhere.
+    corvane::keepNoDialogSettings();
     // The name titles the message boxes; as the application name it is not appended to titles.
     QApplication::setApplicationName(QStringLiteral(CORVANE_PROGRAM_NAME));
     // The About box shows it.

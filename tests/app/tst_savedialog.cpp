@@ -85,6 +85,8 @@ void SaveDialogTest::initTestCase()
     QVERIFY(m_home.isValid());
     qputenv("HOME", QFile::encodeName(m_home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".config"))));
+    // As the editor does at start.
+    keepNoDialogSettings();
 }
 
 void SaveDialogTest::filterBecomesFileTypes_data()

@@ -10,39 +10,25 @@
 #include "nativesavedialog.h"
 #endif
 
-#include <mutex>
-
 namespace corvane {
-
-namespace {
 
 // Qt's file dialog keeps its history, last folder and view in the "QtProject" settings and
 // reads them back at the next start; on Windows in the registry, under the key that every Qt
 // program's dialog shares. The component keeps its file name for the run only, so those
 // settings become a file, in a folder that can be neither read nor created: one under a file,
 // the program's own on Windows.
-void keepNoSettings()
+void keepNoDialogSettings()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setDefaultFormat(QSettings::IniFormat);
 #ifdef CORVANE_PLATFORM_WINDOWS
-        const QString nowhere = QCoreApplication::applicationFilePath();
+    const QString nowhere = QCoreApplication::applicationFilePath();
 #else
-        const QString nowhere = QStringLiteral("/dev/null");
+    const QString nowhere = QStringLiteral("/dev/null");
 #endif
-        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-            QSettings::setPath(format, QSettings::UserScope, nowhere);
-            QSettings::setPath(format, QSettings::SystemScope, nowhere);
-        }
-    });
-}
-
-} // namespace
-
-SaveDialog::SaveDialog()
-{
-    keepNoSettings();
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, nowhere);
+        QSettings::setPath(format, QSettings::SystemScope, nowhere);
+    }
 }
 
 QList<std::pair<QString, QStringList>> SaveDialog::fileTypes() const

@@ -12,6 +12,11 @@ class QWidget;
 
 namespace corvane {
 
+// Keeps Qt's file dialog from storing or reading settings of its own (files, or the registry
+// on Windows), so that nothing of a run outlasts it but the file the user saves. It sends
+// every QSettings of the process nowhere: called once at start, before any dialog is shown.
+void keepNoDialogSettings();
+
 // The file dialog component the main window owns: a Windows-style filter text in, a save
 // dialog shown from the path chosen last, that path kept for the rest of the run. On Windows
 // it is the system's own save dialog; elsewhere Qt's.
@@ -21,10 +26,6 @@ public:
     // Returns the chosen path, or nothing when the user cancels.
     using Chooser = std::function<std::optional<QString>(QWidget *owner, const QString &initialPath,
                                                          const QStringList &nameFilters)>;
-
-    // Also keeps Qt's file dialog from storing or reading settings of its own (files, or the
-    // registry on Windows): nothing of a run outlasts it but the file the user saves.
-    SaveDialog();
 
     // "description|pattern|description|pattern|...", a pattern holding one or more
     // wildcards separated by ';'.
