@@ -8,30 +8,39 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <thread>
 
 namespace corvane::server {
 
-namespace {
-
 using Clock = std::chrono::steady_clock;
 
-// Connections that threads accepting at once may take past the guard's limit.
-constexpr unsigned kLimitSlack = 64;
-
-// One request, from its request line to its completion.
+// One request, from its request line to its completion (or its connection's close).
 struct RequestState {
     Clock::time_point start = Clock::now();
     QByteArray target; // as the client wrote it, at most kMaxTargetBytes + 1 bytes
     bool targetTooLong = false;
     QByteArray method;
     Route route = Route::Unknown;
-    int status = 0;
+    int status = 0; // as queued; 0 while none is
     std::int64_t bytes = 0;
     bool headRead = false;
     bool answered = false;
+    bool refusedOnSocket = false; // answered at its request line, past the library
 };
+
+// What the server keeps of one open connection: the guard's view of it, and the request under
+// way, so that a request the library drops without ending it is still ended when it closes.
+struct OpenConnection {
+    GuardedConnection *guarded = nullptr;
+    RequestState *request = nullptr;
+};
+
+namespace {
+
+// Connections that threads accepting at once may take past the guard's limit.
+constexpr unsigned kLimitSlack = 64;
 
 std::int64_t microsecondsSince(Clock::time_point start)
 {
@@ -92,12 +101,23 @@ MHD_Result queue(MHD_Connection *connection, const Reply &reply, bool closeAfter
     return queued;
 }
 
+Reply targetTooLongReply()
+{
+    return textReply(414, "the request target is longer than " +
+                              QByteArray::number(kMaxTargetBytes) + " bytes");
+}
+
+Reply tooManyFieldsReply()
+{
+    return textReply(400,
+                     "the query has more than " + QByteArray::number(kMaxQueryFields) + " fields");
+}
+
 // What the HTTP layer answers itself, before any route: nothing when the request may go on.
 std::optional<Reply> refusal(const RequestState &state, MHD_Connection *connection)
 {
     if (state.targetTooLong)
-        return textReply(414, "the request target is longer than " +
-                                  QByteArray::number(kMaxTargetBytes) + " bytes");
+        return targetTooLongReply();
     if (headerBytes(connection) > std::size_t(kMaxHeaderBytes))
         return textReply(431, "the request's headers are larger than " +
                                   QByteArray::number(kMaxHeaderBytes) + " bytes");
@@ -111,11 +131,61 @@ std::optional<Reply> refusal(const RequestState &state, MHD_Connection *connecti
     return std::nullopt;
 }
 
-GuardedConnection *guardedConnection(MHD_Connection *connection)
+QByteArrayView pathOf(const QByteArray &target)
+{
+    const qsizetype mark = target.indexOf('?');
+    return mark < 0 ? QByteArrayView(target) : QByteArrayView(target).first(mark);
+}
+
+OpenConnection *openConnection(MHD_Connection *connection)
 {
     const MHD_ConnectionInfo *info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    return info ? static_cast<GuardedConnection *>(info->socket_context) : nullptr;
+    return info ? static_cast<OpenConnection *>(info->socket_context) : nullptr;
+}
+
+// The query's fields as the library splits them: every part between '&', empty ones too.
+std::size_t queryFieldCount(const char *target)
+{
+    const char *query = std::strchr(target, '?');
+    if (!query || query[1] == '\0')
+        return 0;
+    std::size_t fields = 1;
+    for (const char *c = query + 1; *c; ++c)
+        fields += *c == '&';
+    return fields;
+}
+
+// The whole answer, head and body, as the library would send it with "Connection: close".
+QByteArray answerBytes(const Reply &reply)
+{
+    char date[64] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    if (gmtime_r(&now, &utc))
+        std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    const char *phrase = MHD_get_reason_phrase_for(unsigned(reply.status));
+    QByteArray bytes =
+        "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + phrase +
+        "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+        "\r\nDate: " + date + "\r\nContent-Type: " + reply.contentType + "\r\n";
+    for (const auto &[name, value] : reply.headers)
+        bytes += name + ": " + value + "\r\n";
+    return bytes + "X-Content-Type-Options: nosniff\r\n\r\n" + reply.body;
+}
+
+// libmicrohttpd (0.9.75) keeps every query field in the connection's fixed memory and, when
+// they do not fit, drops the request unanswered: no completion, the connection held until its
+// timeout. A request line with more fields than any route takes is therefore answered here,
+// on the socket, while the library has sent nothing for it; shutting the socket down then
+// makes the library close the connection at once. True when the answer went out whole.
+bool refuseOnSocket(int socket, const Reply &reply)
+{
+    const QByteArray bytes = answerBytes(reply);
+    const ssize_t sent =
+        ::send(socket, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(socket, SHUT_RDWR);
+    return sent == bytes.size();
 }
 
 } // namespace
@@ -135,23 +205,43 @@ struct HttpServer::Callbacks {
                 MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
             const MHD_ConnectionInfo *address =
                 MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-            *socketContext = server->m_guard.opened(fd ? fd->connect_fd : -1,
-                                                    address ? address->client_addr : nullptr);
-        } else if (*socketContext) {
-            server->m_guard.closed(static_cast<GuardedConnection *>(*socketContext));
+            auto *open = new OpenConnection;
+            open->guarded = server->m_guard.opened(fd ? fd->connect_fd : -1,
+                                                   address ? address->client_addr : nullptr);
+            *socketContext = open;
+        } else if (auto *open = static_cast<OpenConnection *>(*socketContext)) {
+            // A request the library ended without telling completed() ends with its connection.
+            if (open->request)
+                server->finish(open, open->request, false);
+            server->m_guard.closed(open->guarded);
+            delete open;
             *socketContext = nullptr;
         }
     }
 
-    static void *requestLineRead(void *cls, const char *uri, MHD_Connection *)
+    static void *requestLineRead(void *cls, const char *uri, MHD_Connection *connection)
     {
         auto *server = static_cast<HttpServer *>(cls);
+        OpenConnection *open = openConnection(connection);
+        if (open && open->request)
+            server->finish(open, open->request, false);
         server->m_inFlight.fetch_add(1);
         auto *state = new RequestState;
+        if (open)
+            open->request = state;
         const std::size_t length = strnlen(uri, std::size_t(kMaxTargetBytes) + 1);
         state->targetTooLong = length > std::size_t(kMaxTargetBytes);
-        if (!state->targetTooLong)
+        if (!state->targetTooLong) {
             state->target = QByteArray(uri, qsizetype(length));
+            state->route = routeForPath(pathOf(state->target));
+        }
+        if (queryFieldCount(uri) > std::size_t(kMaxQueryFields) && open) {
+            const Reply reply = state->targetTooLong ? targetTooLongReply() : tooManyFieldsReply();
+            state->status = reply.status;
+            state->bytes = reply.body.size();
+            state->answered = true;
+            state->refusedOnSocket = refuseOnSocket(open->guarded->socket, reply);
+        }
         return state;
     }
 
@@ -163,6 +253,10 @@ struct HttpServer::Callbacks {
         auto *state = static_cast<RequestState *>(*requestContext);
         if (!state)
             return MHD_NO;
+        if (state->method.isEmpty())
+            state->method = method;
+        if (state->refusedOnSocket)
+            return MHD_NO; // answered already; the connection closes
         if (state->answered) {
             // The body of a request already refused: read and dropped.
             *uploadSize = 0;
@@ -170,8 +264,8 @@ struct HttpServer::Callbacks {
         }
         if (!state->headRead) {
             state->headRead = true;
-            ConnectionGuard::requestStarted(guardedConnection(connection));
-            state->method = method;
+            OpenConnection *open = openConnection(connection);
+            ConnectionGuard::requestStarted(open ? open->guarded : nullptr);
             // A refusal goes out at once, before any body is read, and the connection closes.
             if (std::optional<Reply> refused = refusal(*state, connection))
                 return queue(connection, *refused, true, *state);
@@ -181,10 +275,8 @@ struct HttpServer::Callbacks {
         }
         const bool stopping = server->m_stopping.load();
         const qsizetype mark = state->target.indexOf('?');
-        const QByteArrayView path =
-            mark < 0 ? QByteArrayView(state->target) : QByteArrayView(state->target).first(mark);
         Request request;
-        request.route = state->route = routeForPath(path);
+        request.route = state->route = routeForPath(pathOf(state->target));
         if (mark >= 0)
             request.query = QByteArrayView(state->target).sliced(mark + 1);
         request.ifNoneMatch =
@@ -194,7 +286,7 @@ struct HttpServer::Callbacks {
     }
 
     static void completed(void *cls, MHD_Connection *connection, void **requestContext,
-                          MHD_RequestTerminationCode)
+                          MHD_RequestTerminationCode code)
     {
         auto *server = static_cast<HttpServer *>(cls);
         auto *state = static_cast<RequestState *>(*requestContext);
@@ -208,16 +300,27 @@ struct HttpServer::Callbacks {
             if (info)
                 state->status = int(info->http_status);
         }
-        if (state->status != 0) {
-            server->m_service.metrics().countRequest(state->route, state->status);
-            server->m_log.write({state->method, state->route, state->status, state->bytes,
-                                 microsecondsSince(state->start), state->target});
-        }
-        ConnectionGuard::requestAnswered(guardedConnection(connection));
-        delete state;
-        server->m_inFlight.fetch_sub(1);
+        server->finish(openConnection(connection), state,
+                       code == MHD_REQUEST_TERMINATED_COMPLETED_OK);
     }
 };
+
+void HttpServer::finish(OpenConnection *open, RequestState *state, bool sentWhole)
+{
+    if (open && open->request == state)
+        open->request = nullptr;
+    // Counted and logged as what the client got: an answer queued but never sent whole, or
+    // none at all, is "not sent". The library's own answers end its connection with an error
+    // code, sent or not; their status is taken as sent.
+    const bool sent = state->refusedOnSocket || (state->answered ? sentWhole : state->status != 0);
+    const int status = sent ? state->status : kNotSent;
+    m_service.metrics().countRequest(state->route, status);
+    m_log.write({state->method, state->route, status, sent ? state->bytes : 0,
+                 microsecondsSince(state->start), state->target});
+    ConnectionGuard::requestAnswered(open ? open->guarded : nullptr);
+    delete state;
+    m_inFlight.fetch_sub(1);
+}
 
 HttpServer::HttpServer(Service &service, const ServerOptions &options, const RequestLog &log)
     : m_service(service), m_options(options), m_log(log),

@@ -15,6 +15,9 @@ struct MHD_Daemon;
 
 namespace corvane::server {
 
+struct OpenConnection;
+struct RequestState;
+
 // The HTTP layer, on libmicrohttpd: a pool of threads, each with its own epoll, that checks a
 // request's size, method and body and hands the rest to the service's routes.
 class HttpServer {
@@ -33,6 +36,9 @@ public:
     struct Callbacks; // libmicrohttpd's callbacks, friends of the members they use
 
 private:
+    // Counts and logs a request that has ended, sent whole or not, and lets it go.
+    void finish(OpenConnection *open, RequestState *state, bool sentWhole);
+
     Service &m_service;
     const ServerOptions m_options;
     const RequestLog &m_log;

@@ -43,11 +43,12 @@ QByteArray RequestLog::line(const LogEntry &entry) const
 {
     const QByteArrayView method = knownMethod(entry.method);
     const QLatin1StringView path = routeLabel(entry.route);
+    const bool sent = entry.status != kNotSent;
     QByteArray text;
     if (m_format == LogFormat::Json) {
         text = "{\"method\":\"" + method.toByteArray() + "\",\"path\":\"" +
                QByteArray(path.data(), path.size()) +
-               "\",\"status\":" + QByteArray::number(entry.status) +
+               "\",\"status\":" + (sent ? QByteArray::number(entry.status) : "null") +
                ",\"bytes\":" + QByteArray::number(qint64(entry.bytes)) +
                ",\"us\":" + QByteArray::number(qint64(entry.microseconds));
         if (m_withTargets)
@@ -55,8 +56,9 @@ QByteArray RequestLog::line(const LogEntry &entry) const
         text += "}\n";
     } else {
         text = method.toByteArray() + ' ' + QByteArray(path.data(), path.size()) + ' ' +
-               QByteArray::number(entry.status) + ' ' + QByteArray::number(qint64(entry.bytes)) +
-               " bytes " + QByteArray::number(qint64(entry.microseconds)) + " us";
+               (sent ? QByteArray::number(entry.status) : "-") + ' ' +
+               QByteArray::number(qint64(entry.bytes)) + " bytes " +
+               QByteArray::number(qint64(entry.microseconds)) + " us";
         if (m_withTargets)
             text += " \"" + escapedForLog(entry.target) + '"';
         text += '\n';

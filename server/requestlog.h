@@ -1,5 +1,6 @@
 #pragma once
 
+#include "metrics.h"
 #include "routes.h"
 #include "serveroptions.h"
 
@@ -14,7 +15,7 @@ namespace corvane::server {
 struct LogEntry {
     QByteArrayView method;
     Route route = Route::Unknown;
-    int status = 0;
+    int status = kNotSent; // written "-" (null in JSON) when no answer went out whole
     std::int64_t bytes = 0;
     std::int64_t microseconds = 0;
     QByteArrayView target; // told only with --log-targets

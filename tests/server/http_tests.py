@@ -12,7 +12,7 @@ import threading
 import time
 
 from serverrun import (LOOPBACK, Server, TestFailure, check, percentile, raw_exchange,
-                       request)
+                       request, resident_kib)
 
 # Query, the renderer's arguments for the same button (its --output and --format added).
 SAME_BYTES = [
@@ -228,6 +228,131 @@ def check_limits(server_binary, renderer):
         check(b"corvane_refused_connections_total 1\n" in body,
               f"refusals: {[l for l in body.splitlines() if b'refused' in l]}")
         check(server.stop() == 0, "exit status")
+
+
+def split_answer(reply):
+    """(status line, headers as a dict of lower-case names, body) of one raw answer."""
+    head, _, body = reply.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    headers = dict(line.split(": ", 1) for line in lines[1:])
+    return lines[0], {name.lower(): value for name, value in headers.items()}, body
+
+
+def exchange_closed(port, data, timeout=5):
+    """Sends `data`, returns the whole answer and how long the server took to close."""
+    start = time.monotonic()
+    reply = raw_exchange(port, data, timeout=timeout)
+    return reply, time.monotonic() - start
+
+
+# Query fields (parts between '&', empty ones too) at and past the limit of 64: target,
+# status line, body. Past it, whatever the count, the answer comes at once.
+FIELD_LIMITS = [
+    ("/healthz?" + "&" * 63, "HTTP/1.1 200 OK", b"ok\n"),
+    ("/healthz?" + "&" * 64, "HTTP/1.1 400 Bad Request", b"the query has more than 64 fields\n"),
+    ("/healthz?" + "a=1&" * 64, "HTTP/1.1 400 Bad Request",
+     b"the query has more than 64 fields\n"),
+    ("/healthz?" + "&" * 600, "HTTP/1.1 400 Bad Request",
+     b"the query has more than 64 fields\n"),
+    ("/healthz?" + "&" * 2037, "HTTP/1.1 400 Bad Request",
+     b"the query has more than 64 fields\n"),
+    ("/healthz?" + "&" * 2040, "HTTP/1.1 414 URI Too Long",
+     b"the request target is longer than 2048 bytes\n"),
+    ("/healthz?" + "&" * 20000, "HTTP/1.1 414 URI Too Long",
+     b"the request target is longer than 2048 bytes\n"),
+    ("/button.png?template=1" + "&" * 63, "HTTP/1.1 200 OK", None),
+    ("/button.png?template=1" + "&" * 64, "HTTP/1.1 400 Bad Request",
+     b"the query has more than 64 fields\n"),
+]
+
+
+def many_fields_requests(port, count, fields=600):
+    """Sends `count` requests of `fields` query fields from 8 threads, one connection each;
+    returns how many got their 400 whole."""
+    data = b"GET /healthz?" + b"&" * (fields - 1) + b" HTTP/1.1\r\nHost: x\r\n\r\n"
+    answered = [0] * 8
+
+    def client(number):
+        for _ in range(count // 8):
+            with socket.create_connection((LOOPBACK, port), timeout=10) as sock:
+                sock.sendall(data)
+                reply = b""
+                while chunk := sock.recv(65536):
+                    reply += chunk
+            answered[number] += reply.startswith(b"HTTP/1.1 400 ") and reply.endswith(
+                b"the query has more than 64 fields\n")
+
+    threads = [threading.Thread(target=client, args=(n,)) for n in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(600)
+    return sum(answered)
+
+
+def check_query_fields(server_binary, renderer):
+    # The sanitizer's quarantine would hold every freed block: kept small, resident memory
+    # shows what the server itself keeps.
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    env = {"ASAN_OPTIONS": f"{asan}:quarantine_size_mb=1:thread_local_quarantine_size_kb=64"}
+    with Server(server_binary, "--per-ip", "1000", env=env) as server:
+        for target, status_line, body in FIELD_LIMITS:
+            reply, took = exchange_closed(
+                server.port, f"GET {target} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"
+                .encode())
+            line, headers, got = split_answer(reply)
+            check(line == status_line, f"{len(target)}-byte target {target[:30]!r}: {line!r}")
+            check(took < 2, f"{target[:30]!r}: answered and closed after {took:.1f} s")
+            if body is not None:
+                check(got == body and headers["content-length"] == str(len(body)) and
+                      headers["content-type"] == "text/plain; charset=utf-8",
+                      f"{target[:30]!r}: {headers} {got!r}")
+        # A HEAD past the limit, too, gets its refusal and the connection closes.
+        reply, took = exchange_closed(server.port, b"HEAD /healthz?" + b"&" * 600 +
+                                      b" HTTP/1.1\r\nHost: x\r\n\r\n")
+        check(reply.startswith(b"HTTP/1.1 400 ") and took < 2, f"HEAD: {reply[:40]!r}")
+
+        # Each such request is let go: resident memory stays flat over 100,000 of them.
+        check(many_fields_requests(server.port, 10000) == 10000, "warm-up: answers missing")
+        before = resident_kib(server.process.pid)
+        answered = many_fields_requests(server.port, 100000)
+        after = resident_kib(server.process.pid)
+        print(f"100,000 requests of 600 fields: resident {before} KiB before, {after} KiB after")
+        check(answered == 100000, f"only {answered} of 100,000 requests got their 400")
+        check(after - before < 16 * 1024, f"resident memory grew by {after - before} KiB")
+        status, _, body = request(server.port, "/metrics")
+        check(b'corvane_http_requests_total{route="/healthz",status="400"} 110005\n' in body,
+              f"counted: {[l for l in body.splitlines() if b'healthz' in l]}")
+        # Nothing is left in flight: a stop takes no grace period.
+        start = time.monotonic()
+        check(server.stop() == 0, "exit status")
+        check(time.monotonic() - start < 2, f"the stop took {time.monotonic() - start:.1f} s")
+    refused = [line for line in server.log if " /healthz 400 34 bytes " in line]
+    check(len(refused) == 110005, f"{len(refused)} refusals logged")
+
+
+def check_sent_as_logged(server_binary, renderer):
+    """Near the library's memory for one request, an answer may be queued and never sent:
+    the log and /metrics tell what each client really got."""
+    got = []
+    with Server(server_binary, "--per-ip", "1000") as server:
+        for fields in (0, 20):
+            for headers in range(430, 500):
+                reply = raw_exchange(server.port, b"GET /healthz?" + b"&" * max(0, fields - 1) +
+                                     b" HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" +
+                                     b"a:\r\n" * headers + b"\r\n", timeout=5)
+                got.append(reply.split(b" ")[1].decode() if reply else "-")
+        status, _, body = request(server.port, "/metrics")
+        check(server.stop() == 0, "exit status")
+    logged = [line.split(" ")[2] for line in server.log if " /healthz " in line]
+    print(f"{len(got)} requests: {got.count('-')} got nothing, statuses {sorted(set(got))}")
+    check("-" in got and "200" in got, f"the sweep no longer crosses the library's limit: {got}")
+    check(logged == got, f"logged {logged} for {got}")
+    text = body.decode()
+    for status in set(got):
+        label = "none" if status == "-" else status
+        line = f'corvane_http_requests_total{{route="/healthz",status="{label}"}} {got.count(status)}'
+        check(line in text.splitlines(), f"/metrics lacks {line}: {text[:600]}")
 
 
 def open_slow(port):

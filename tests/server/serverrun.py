@@ -26,11 +26,11 @@ class Server:
     """corvane-button-server on 127.0.0.1, on a port the system picks (so parallel runs never
     meet), with its log kept as it comes."""
 
-    def __init__(self, binary, *arguments, start_timeout=20):
+    def __init__(self, binary, *arguments, start_timeout=20, env=None):
         self.process = subprocess.Popen(
             [binary, "--listen", f"{LOOPBACK}:0", *arguments],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-            env={**os.environ, "QT_QPA_PLATFORM": ""})
+            env={**os.environ, "QT_QPA_PLATFORM": "", **(env or {})})
         self.log = []
         first = self._read_line(start_timeout)
         marker = "listening on http://127.0.0.1:"
@@ -108,6 +108,15 @@ def raw_exchange(port, data, timeout=5):
                 break
             received += chunk
         return received
+
+
+def resident_kib(pid):
+    """The process's resident memory, in KiB."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise TestFailure(f"no VmRSS for process {pid}")
 
 
 def percentile(values, fraction):
