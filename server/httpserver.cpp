@@ -4,9 +4,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -21,7 +23,11 @@ struct RequestState {
     Clock::time_point start = Clock::now();
     QByteArray target; // as the client wrote it, at most kMaxTargetBytes + 1 bytes
     bool targetTooLong = false;
+    bool targetUnsafe = false;       // holds a space or a control character (NUL included)
+    const char *rawTarget = nullptr; // where the library keeps the target, to find a NUL in it
+    std::size_t rawLength = 0;
     QByteArray method;
+    QByteArray version;
     Route route = Route::Unknown;
     int status = 0; // as queued; 0 while none is
     std::int64_t bytes = 0;
@@ -60,13 +66,66 @@ std::size_t headerBytes(MHD_Connection *connection)
     return total;
 }
 
+// A body is announced by any Transfer-Encoding, or by a Content-Length other than zero (in
+// any number of digits: "00" announces none either).
 bool hasBody(MHD_Connection *connection)
 {
     const char *length =
         MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
     const char *encoding =
         MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
-    return encoding != nullptr || (length != nullptr && std::strcmp(length, "0") != 0);
+    if (encoding)
+        return true;
+    if (!length)
+        return false;
+    const std::size_t digits = std::strspn(length, "0123456789");
+    return digits == 0 || length[digits] != '\0' || std::strspn(length, "0") != digits;
+}
+
+MHD_Result countHost(void *cls, MHD_ValueKind, const char *key, const char *)
+{
+    if (key && strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0)
+        ++*static_cast<int *>(cls);
+    return MHD_YES;
+}
+
+// RFC 9112 (3.2): an HTTP/1.1 request names its host once; any request names it at most once.
+std::optional<Reply> hostProblem(MHD_Connection *connection, const QByteArray &version)
+{
+    int hosts = 0;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, countHost, &hosts);
+    if (hosts > 1)
+        return textReply(400, "the request has more than one Host header");
+    if (hosts == 0 && version != MHD_HTTP_VERSION_1_0)
+        return textReply(400, "an HTTP/1.1 request needs a Host header");
+    return std::nullopt;
+}
+
+// Whether the library's target, from its request line, ends where the string the client's
+// target gave ends: a NUL inside it would end the string early. The library keeps the
+// version right after the target, in the same buffer; when it does not, nothing is concluded.
+bool targetCutByNul(const char *target, std::size_t length, const char *version)
+{
+    if (!target || !version || version <= target || version - target > 65536)
+        return false;
+    return target + length + 1 != version;
+}
+
+// A target in absolute form ("http://host/path?query", RFC 9112, 3.2.2) as the origin form
+// that names the same resource: the path and query alone.
+QByteArray originForm(const QByteArray &target)
+{
+    for (const QByteArrayView scheme : {QByteArrayView("http://"), QByteArrayView("https://")}) {
+        if (target.size() < scheme.size() ||
+            QByteArrayView(target).first(scheme.size()).compare(scheme, Qt::CaseInsensitive) != 0)
+            continue;
+        const qsizetype end = target.indexOf('/', scheme.size());
+        const qsizetype query = target.indexOf('?', scheme.size());
+        if (end >= 0 && (query < 0 || end < query))
+            return target.sliced(end);
+        return query >= 0 ? '/' + target.sliced(query) : QByteArray("/");
+    }
+    return target;
 }
 
 void freeBody(void *holder)
@@ -74,13 +133,63 @@ void freeBody(void *holder)
     delete static_cast<QByteArray *>(holder);
 }
 
-MHD_Result queue(MHD_Connection *connection, const Reply &reply, bool closeAfter,
-                 RequestState &state)
+// The routes whose answers any origin may use; every answer of theirs says so, refusals too,
+// so that a page elsewhere can read why.
+bool isCrossOrigin(Route route)
 {
+    return route == Route::ButtonPng || route == Route::ButtonBmp || route == Route::Templates;
+}
+
+void allowAnyOrigin(Reply &reply)
+{
+    for (const auto &header : reply.headers) {
+        if (header.first.compare("Access-Control-Allow-Origin", Qt::CaseInsensitive) == 0)
+            return;
+    }
+    reply.headers.append({QByteArray("Access-Control-Allow-Origin"), QByteArray("*")});
+}
+
+// The answer to a CORS preflight: GET and HEAD from any origin, with the one request header a
+// page may want to send (If-None-Match), for a day.
+Reply preflightReply()
+{
+    Reply reply{204, {}, {}, {}};
+    reply.headers = {{"Access-Control-Allow-Origin", "*"},
+                     {"Access-Control-Allow-Methods", "GET, HEAD"},
+                     {"Access-Control-Allow-Headers", "If-None-Match"},
+                     {"Access-Control-Max-Age", "86400"}};
+    return reply;
+}
+
+ssize_t noBody(void *, std::uint64_t, char *, std::size_t)
+{
+    return MHD_CONTENT_READER_END_OF_STREAM;
+}
+
+// RFC 9110 (8.6) allows a 304 no Content-Length but its 200's, and libmicrohttpd (0.9.75) adds
+// "Content-Length: 0" to every answer of a known length. Of unknown length, in its plain
+// HTTP/1.0 manner (neither a length nor chunks), the 304 goes out with none, and the
+// connection closes after it.
+MHD_Response *notModifiedResponse(QByteArray *holder)
+{
+    MHD_Response *response =
+        MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 64, noBody, holder, freeBody);
+    if (response)
+        MHD_set_response_options(response, MHD_RF_HTTP_1_0_COMPATIBLE_STRICT, MHD_RO_END);
+    return response;
+}
+
+MHD_Result queue(MHD_Connection *connection, Reply reply, bool closeAfter, RequestState &state)
+{
+    if (isCrossOrigin(state.route))
+        allowAnyOrigin(reply);
     // The body stays shared with the cache; the response holds a reference until it is sent.
     auto *holder = new QByteArray(reply.body);
-    MHD_Response *response = MHD_create_response_from_buffer_with_free_callback_cls(
-        std::size_t(holder->size()), const_cast<char *>(holder->constData()), freeBody, holder);
+    MHD_Response *response = reply.status == 304
+                                 ? notModifiedResponse(holder)
+                                 : MHD_create_response_from_buffer_with_free_callback_cls(
+                                       std::size_t(holder->size()),
+                                       const_cast<char *>(holder->constData()), freeBody, holder);
     if (!response) {
         delete holder;
         return MHD_NO;
@@ -88,8 +197,13 @@ MHD_Result queue(MHD_Connection *connection, const Reply &reply, bool closeAfter
     if (!reply.contentType.isEmpty())
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
                                 reply.contentType.constData());
-    for (const auto &[name, value] : reply.headers)
+    for (const auto &[name, value] : reply.headers) {
+        // Only a 304 names its length itself (the 200's, as it must); the library adds every
+        // other answer's.
+        if (name.compare(MHD_HTTP_HEADER_CONTENT_LENGTH, Qt::CaseInsensitive) == 0)
+            MHD_set_response_options(response, MHD_RF_INSANITY_HEADER_CONTENT_LENGTH, MHD_RO_END);
         MHD_add_response_header(response, name.constData(), value.constData());
+    }
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
     if (closeAfter)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
@@ -121,6 +235,13 @@ std::optional<Reply> refusal(const RequestState &state, MHD_Connection *connecti
     if (headerBytes(connection) > std::size_t(kMaxHeaderBytes))
         return textReply(431, "the request's headers are larger than " +
                                   QByteArray::number(kMaxHeaderBytes) + " bytes");
+    if (state.targetUnsafe)
+        return textReply(400, "the request target holds a space or a control character");
+    if (std::optional<Reply> refused = hostProblem(connection, state.version))
+        return refused;
+    if (state.method == MHD_HTTP_METHOD_OPTIONS && isCrossOrigin(state.route) &&
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Access-Control-Request-Method"))
+        return preflightReply();
     if (state.method != MHD_HTTP_METHOD_GET && state.method != MHD_HTTP_METHOD_HEAD) {
         Reply reply = textReply(405, "only GET and HEAD are answered");
         reply.headers.append({QByteArray("Allow"), QByteArray("GET, HEAD")});
@@ -229,14 +350,20 @@ struct HttpServer::Callbacks {
         auto *state = new RequestState;
         if (open)
             open->request = state;
-        const std::size_t length = strnlen(uri, std::size_t(kMaxTargetBytes) + 1);
+        const std::size_t length = std::strlen(uri);
+        state->rawTarget = uri;
+        state->rawLength = length;
         state->targetTooLong = length > std::size_t(kMaxTargetBytes);
         if (!state->targetTooLong) {
             state->target = QByteArray(uri, qsizetype(length));
-            state->route = routeForPath(pathOf(state->target));
+            state->targetUnsafe = std::any_of(state->target.cbegin(), state->target.cend(),
+                                              [](char c) { return uchar(c) <= ' ' || c == 0x7f; });
+            state->route = routeForPath(pathOf(originForm(state->target)));
         }
         if (queryFieldCount(uri) > std::size_t(kMaxQueryFields) && open) {
-            const Reply reply = state->targetTooLong ? targetTooLongReply() : tooManyFieldsReply();
+            Reply reply = state->targetTooLong ? targetTooLongReply() : tooManyFieldsReply();
+            if (isCrossOrigin(state->route))
+                allowAnyOrigin(reply);
             state->status = reply.status;
             state->bytes = reply.body.size();
             state->answered = true;
@@ -245,8 +372,8 @@ struct HttpServer::Callbacks {
         return state;
     }
 
-    static MHD_Result answer(void *cls, MHD_Connection *connection, const char *,
-                             const char *method, const char *, const char *,
+    static MHD_Result answer(void *cls, MHD_Connection *connection, const char *url,
+                             const char *method, const char *version, const char *,
                              std::size_t *uploadSize, void **requestContext)
     {
         auto *server = static_cast<HttpServer *>(cls);
@@ -264,6 +391,11 @@ struct HttpServer::Callbacks {
         }
         if (!state->headRead) {
             state->headRead = true;
+            state->version = version;
+            // The library's url is the target it handed to requestLineRead, in the same place.
+            state->targetUnsafe = state->targetUnsafe ||
+                                  (url == state->rawTarget &&
+                                   targetCutByNul(state->rawTarget, state->rawLength, version));
             OpenConnection *open = openConnection(connection);
             ConnectionGuard::requestStarted(open ? open->guarded : nullptr);
             // A refusal goes out at once, before any body is read, and the connection closes.
@@ -274,11 +406,12 @@ struct HttpServer::Callbacks {
             return MHD_YES;
         }
         const bool stopping = server->m_stopping.load();
-        const qsizetype mark = state->target.indexOf('?');
+        const QByteArray target = originForm(state->target);
+        const qsizetype mark = target.indexOf('?');
         Request request;
-        request.route = state->route = routeForPath(pathOf(state->target));
+        request.route = state->route = routeForPath(pathOf(target));
         if (mark >= 0)
-            request.query = QByteArrayView(state->target).sliced(mark + 1);
+            request.query = QByteArrayView(target).sliced(mark + 1);
         request.ifNoneMatch =
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_NONE_MATCH);
         request.stopping = stopping;

@@ -331,6 +331,101 @@ def check_query_fields(server_binary, renderer):
     check(len(refused) == 110005, f"{len(refused)} refusals logged")
 
 
+# Raw requests (each closing its connection), the whole status line, the headers the answer
+# has (names, Date left out; None: not compared) and its body (None: not compared).
+IMAGE_HEADERS = {"connection", "content-type", "etag", "cache-control",
+                 "access-control-allow-origin", "x-content-type-options", "content-length"}
+TEXT_HEADERS = {"connection", "content-type", "x-content-type-options", "content-length"}
+HEALTH_HEADERS = TEXT_HEADERS | {"cache-control"}
+CLOSE = "\r\nConnection: close\r\n\r\n"
+PROTOCOL = [
+    # A 304 names no length: RFC 9110 allows none but the 200's.
+    ("GET /button.png?template=1 HTTP/1.1\r\nHost: x\r\nIf-None-Match: *" + CLOSE,
+     "HTTP/1.1 304 Not Modified", IMAGE_HEADERS - {"content-length"}, b""),
+    ("HEAD /button.png?template=1 HTTP/1.1\r\nHost: x\r\nIf-None-Match: *" + CLOSE,
+     "HTTP/1.1 304 Not Modified", IMAGE_HEADERS - {"content-length"}, b""),
+    # The absolute form names the same resource as the origin form.
+    ("GET http://example.com/healthz HTTP/1.1\r\nHost: example.com" + CLOSE,
+     "HTTP/1.1 200 OK", HEALTH_HEADERS, b"ok\n"),
+    ("GET HTTPS://example.com/button.png?template=1 HTTP/1.1\r\nHost: x" + CLOSE,
+     "HTTP/1.1 200 OK", IMAGE_HEADERS, "/button.png?template=1"),
+    ("GET http://example.com?template=1 HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 200 OK",
+     None, None),
+    # One Host header, and for HTTP/1.1 exactly one.
+    ("GET /healthz HTTP/1.1" + CLOSE, "HTTP/1.1 400 Bad Request", TEXT_HEADERS,
+     b"an HTTP/1.1 request needs a Host header\n"),
+    ("GET /healthz HTTP/1.1\r\nHost: a\r\nhost: b" + CLOSE, "HTTP/1.1 400 Bad Request",
+     TEXT_HEADERS, b"the request has more than one Host header\n"),
+    ("GET /healthz HTTP/1.0\r\nHost: a\r\nHost: b\r\n\r\n", "HTTP/1.1 400 Bad Request",
+     TEXT_HEADERS, b"the request has more than one Host header\n"),
+    ("GET /healthz HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK", HEALTH_HEADERS, b"ok\n"),
+    # Refusals of the images' routes may be read from any origin, and so may a preflight.
+    ("GET /button.png?template=99 HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 400 Bad Request",
+     TEXT_HEADERS | {"access-control-allow-origin"},
+     b'template index "99" is not a number from 0 to 11\n'),
+    ("GET /button.bmp?template=1&transparent=1 HTTP/1.1\r\nHost: x" + CLOSE,
+     "HTTP/1.1 400 Bad Request", TEXT_HEADERS | {"access-control-allow-origin"}, None),
+    ("GET /nothing HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 404 Not Found", TEXT_HEADERS,
+     b"no such page; see /\n"),
+    ("OPTIONS /button.png?template=1 HTTP/1.1\r\nHost: x\r\nOrigin: http://a.example\r\n"
+     "Access-Control-Request-Method: GET\r\nAccess-Control-Request-Headers: if-none-match" +
+     CLOSE, "HTTP/1.1 204 No Content",
+     {"connection", "x-content-type-options", "access-control-allow-origin",
+      "access-control-allow-methods", "access-control-allow-headers", "access-control-max-age"},
+     b""),
+    ("OPTIONS /templates.json HTTP/1.1\r\nHost: x\r\nAccess-Control-Request-Method: GET" +
+     CLOSE, "HTTP/1.1 204 No Content", None, b""),
+    ("OPTIONS /button.png HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 405 Method Not Allowed",
+     TEXT_HEADERS | {"allow", "access-control-allow-origin"},
+     b"only GET and HEAD are answered\n"),
+    ("OPTIONS /healthz HTTP/1.1\r\nHost: x\r\nAccess-Control-Request-Method: GET" + CLOSE,
+     "HTTP/1.1 405 Method Not Allowed", TEXT_HEADERS | {"allow"}, None),
+    # A target holds no NUL, space or other control character.
+    ("GET /healthz\x00junk HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 400 Bad Request",
+     TEXT_HEADERS, b"the request target holds a space or a control character\n"),
+    ("GET /healthz?a b HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 400 Bad Request", TEXT_HEADERS,
+     b"the request target holds a space or a control character\n"),
+    ("GET /healthz?a\tb HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 400 Bad Request", None, None),
+    ("GET /healthz?a\x7fb HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 400 Bad Request", None, None),
+    ("GET /healthz?a%00b%20 HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 200 OK", None, b"ok\n"),
+    # What counts as a body: any Transfer-Encoding, a Content-Length other than zero.
+    ("GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 0" + CLOSE, "HTTP/1.1 200 OK",
+     HEALTH_HEADERS, b"ok\n"),
+    ("GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 000" + CLOSE, "HTTP/1.1 200 OK",
+     HEALTH_HEADERS, b"ok\n"),
+    ("HEAD /button.png?template=1 HTTP/1.1\r\nHost: x\r\nContent-Length: 0" + CLOSE,
+     "HTTP/1.1 200 OK", IMAGE_HEADERS, b""),
+    ("GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 1" + CLOSE + "x",
+     "HTTP/1.1 413 Content Too Large", TEXT_HEADERS, b"a request may have no body\n"),
+    ("GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 10" + CLOSE + "0123456789",
+     "HTTP/1.1 413 Content Too Large", TEXT_HEADERS, b"a request may have no body\n"),
+    ("GET /healthz HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked" + CLOSE + "0\r\n\r\n",
+     "HTTP/1.1 413 Content Too Large", TEXT_HEADERS, b"a request may have no body\n"),
+]
+
+
+def check_protocol(server_binary, renderer):
+    with Server(server_binary) as server:
+        for data, status_line, names, body in PROTOCOL:
+            reply = raw_exchange(server.port, data.encode("latin-1"), timeout=5)
+            line, headers, got = split_answer(reply)
+            what = repr(data[:60])
+            check(line == status_line, f"{what}: {line!r}")
+            if names is not None:
+                check(set(headers) - {"date"} == names, f"{what}: headers {sorted(headers)}")
+            if isinstance(body, str):  # the same bytes as the origin form's answer
+                body = request(server.port, body)[2]
+            if body is not None:
+                check(got == body, f"{what}: body {got[:80]!r}")
+            if "access-control-allow-origin" in headers:
+                check(headers["access-control-allow-origin"] == "*", f"{what}: {headers}")
+            if status_line.startswith("HTTP/1.1 204"):
+                check(headers.get("access-control-allow-methods", "GET, HEAD") == "GET, HEAD" and
+                      headers.get("access-control-allow-headers", "If-None-Match") ==
+                      "If-None-Match", f"{what}: {headers}")
+        check(server.stop() == 0, "exit status")
+
+
 def check_sent_as_logged(server_binary, renderer):
     """Near the library's memory for one request, an answer may be queued and never sent:
     the log and /metrics tell what each client really got."""
@@ -469,7 +564,7 @@ def check_garbage(server_binary, renderer):
         # Half-closed in every state of a request: before, within and after its head. A
         # head cut short is closed at the latest when the timeout runs out.
         for partial in (b"", b"GE", b"GET /healthz HTTP/1.1\r\nHo",
-                        b"GET /healthz HTTP/1.1\r\n\r\n"):
+                        b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"):
             with socket.create_connection((LOOPBACK, server.port), timeout=5) as sock:
                 sock.sendall(partial)
                 sock.shutdown(socket.SHUT_WR)
