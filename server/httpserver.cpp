@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -418,6 +419,26 @@ struct HttpServer::Callbacks {
         return queue(connection, server->m_service.answer(request), stopping, *state);
     }
 
+    // The library words each answer of its own so. Those it makes before a request line is
+    // whole (414, one too long for its memory; 505, an unknown HTTP version) reach neither
+    // requestLineRead nor completed(): they are counted and logged here. Its other messages
+    // tell a reader of the log nothing to act on.
+    static void libraryMessage(void *cls, const char *format, va_list arguments)
+    {
+        static constexpr char kAnswer[] = "Error processing request (HTTP response code is %u";
+        if (!format || std::strncmp(format, kAnswer, sizeof kAnswer - 1) != 0)
+            return;
+        va_list copy;
+        va_copy(copy, arguments);
+        const int status = int(va_arg(copy, unsigned));
+        va_end(copy);
+        if (status != 414 && status != 505)
+            return;
+        auto *server = static_cast<HttpServer *>(cls);
+        server->m_service.metrics().countRequest(Route::Unknown, status);
+        server->m_log.write({{}, Route::Unknown, status, 0, 0, {}});
+    }
+
     static void completed(void *cls, MHD_Connection *connection, void **requestContext,
                           MHD_RequestTerminationCode code)
     {
@@ -474,7 +495,7 @@ QString HttpServer::start()
     const QByteArray address = m_options.address.toLatin1();
     auto *v4 = reinterpret_cast<sockaddr_in *>(&storage);
     auto *v6 = reinterpret_cast<sockaddr_in6 *>(&storage);
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC;
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG;
     if (::inet_pton(AF_INET, address.constData(), &v4->sin_addr) == 1) {
         v4->sin_family = AF_INET;
         v4->sin_port = htons(quint16(m_options.port));
@@ -496,9 +517,9 @@ QString HttpServer::start()
         MHD_OPTION_CONNECTION_LIMIT, unsigned(m_options.maxConnections) + kLimitSlack,
         MHD_OPTION_CONNECTION_TIMEOUT, unsigned(m_options.connectionTimeoutSeconds),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::size_t(kConnectionMemoryBytes),
-        MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::requestLineRead, this, MHD_OPTION_NOTIFY_COMPLETED,
-        &Callbacks::completed, this, MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::connectionChanged,
-        this, MHD_OPTION_END);
+        MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::libraryMessage, this, MHD_OPTION_URI_LOG_CALLBACK,
+        &Callbacks::requestLineRead, this, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this,
+        MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::connectionChanged, this, MHD_OPTION_END);
     if (!m_daemon)
         return QString::fromLocal8Bit(std::strerror(errno));
     return {};

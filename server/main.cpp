@@ -7,10 +7,13 @@
 
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,11 +22,8 @@ using namespace corvane::server;
 // The service speaks in its own words: Qt's notes mean nothing to whoever reads its log.
 void dropQtMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-void say(const QString &text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-}
+// How long the last lines may take to reach standard error at the end.
+constexpr std::chrono::seconds kLogFlushTimeout{2};
 
 // Ends the process without taking Qt apart: the answers are all sent. (The sanitizer
 // build still does, for its leak check.)
@@ -41,10 +41,23 @@ QString urlAddress(const ServerOptions &options)
     return options.address.contains(u':') ? u'[' + options.address + u']' : options.address;
 }
 
+// Standard input, output and error closed at start would be the first files and sockets the
+// server opens: log lines would go into a client's connection. They are kept open on
+// /dev/null instead.
+void keepStandardFilesOpen()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF &&
+            ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd)
+            std::_Exit(1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    keepStandardFilesOpen();
     // Blocked before any thread starts, so that every thread holds them blocked and the
     // main thread alone takes them, with sigwait.
     sigset_t stopSignals;
@@ -69,13 +82,17 @@ int main(int argc, char *argv[])
 
     prepareButtonDrawing();
     Service service(qsizetype(options.cacheMegabytes) * 1024 * 1024);
-    const RequestLog log(options.logFormat, options.logTargets);
+    const RequestLog log(options.logFormat, options.logTargets, service.metrics());
+    // From here on standard error is the log's: its lines and these keep their order, and a
+    // reader that stops reading holds nothing up.
+    const auto say = [&log](const QString &text) { log.message(text.toLocal8Bit()); };
     HttpServer server(service, options, log);
     if (const QString problem = server.start(); !problem.isEmpty()) {
         say(QStringLiteral("corvane-button-server: cannot listen on %1:%2: %3\n")
                 .arg(urlAddress(options))
                 .arg(options.port)
                 .arg(problem));
+        log.flush(kLogFlushTimeout);
         finish(1);
     }
     say(QStringLiteral("corvane-button-server: listening on http://%1:%2/\n")
@@ -87,5 +104,6 @@ int main(int argc, char *argv[])
     say(QStringLiteral("corvane-button-server: stopping on signal %1\n").arg(signal));
     server.stop(std::chrono::milliseconds(kStopGraceMilliseconds));
     say(QStringLiteral("corvane-button-server: stopped\n"));
+    log.flush(kLogFlushTimeout);
     finish(0);
 }

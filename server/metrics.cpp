@@ -76,6 +76,11 @@ QByteArray Metrics::text(std::int64_t cacheBytes, std::int64_t cacheEntries) con
            "# TYPE corvane_refused_connections_total counter\n"
            "corvane_refused_connections_total " +
            QByteArray::number(m_refusedConnections.load(std::memory_order_relaxed)) + '\n';
+    out += "# HELP corvane_log_lines_dropped_total Log lines dropped while standard error "
+           "could not keep up.\n"
+           "# TYPE corvane_log_lines_dropped_total counter\n"
+           "corvane_log_lines_dropped_total " +
+           QByteArray::number(m_droppedLogLines.load(std::memory_order_relaxed)) + '\n';
     out += "# HELP corvane_cache_bytes Bytes held by the cache of rendered answers.\n"
            "# TYPE corvane_cache_bytes gauge\n"
            "corvane_cache_bytes " +

@@ -22,6 +22,7 @@ public:
     void connectionOpened() { m_openConnections.fetch_add(1, std::memory_order_relaxed); }
     void connectionClosed() { m_openConnections.fetch_sub(1, std::memory_order_relaxed); }
     void connectionRefused() { m_refusedConnections.fetch_add(1, std::memory_order_relaxed); }
+    void logLineDropped() { m_droppedLogLines.fetch_add(1, std::memory_order_relaxed); }
 
     std::int64_t openConnections() const
     {
@@ -47,6 +48,7 @@ private:
     Counter m_renders{0};
     std::atomic<std::int64_t> m_openConnections{0};
     Counter m_refusedConnections{0};
+    Counter m_droppedLogLines{0};
 };
 
 } // namespace corvane::server

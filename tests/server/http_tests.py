@@ -1,6 +1,7 @@
 """The service seen from outside, over real HTTP on loopback: http_tests.py CHECK SERVER
 RENDERER. Each check starts a server of its own and stops it again."""
 
+import http.client
 import os
 import random
 import signal
@@ -424,6 +425,106 @@ def check_protocol(server_binary, renderer):
                       headers.get("access-control-allow-headers", "If-None-Match") ==
                       "If-None-Match", f"{what}: {headers}")
         check(server.stop() == 0, "exit status")
+
+
+def free_port():
+    with socket.socket() as sock:
+        sock.bind((LOOPBACK, 0))
+        return sock.getsockname()[1]
+
+
+def wait_until_answering(port, process, timeout=20):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        check(process.poll() is None, f"the server ended with status {process.returncode}")
+        try:
+            return request(port, "/healthz", timeout=2)
+        except OSError:
+            time.sleep(0.05)
+    raise TestFailure("the server never answered")
+
+
+def check_logging(server_binary, renderer):
+    env = {**os.environ, "QT_QPA_PLATFORM": ""}
+    # A reader of standard error that stops reading holds up no request: lines are dropped,
+    # and counted, once the log cannot keep up.
+    process = subprocess.Popen([server_binary, "--listen", f"{LOOPBACK}:0", "--log-targets"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, env=env)
+    try:
+        first = process.stderr.readline().decode()
+        check("listening on" in first, f"start: {first!r}")
+        port = int(first.rsplit(":", 1)[1].rstrip("/\n"))
+        # Long lines (the targets logged) fill the pipe and the log's own 1 MiB quickly.
+        target = "/healthz?" + "x" * 2000
+        connection = http.client.HTTPConnection(LOOPBACK, port, timeout=5)
+        try:
+            for i in range(3000):
+                connection.request("GET", target)
+                response = connection.getresponse()
+                check(response.status == 200 and response.read() == b"ok\n", f"request {i}")
+        finally:
+            connection.close()
+        metrics = request(port, "/metrics")[2].decode()
+        dropped = [line for line in metrics.splitlines()
+                   if line.startswith("corvane_log_lines_dropped_total ")]
+        check(dropped and int(dropped[0].split()[1]) > 0, f"nothing counted as dropped: {dropped}")
+        # Read again from the stop on: every line is written whole or counted as dropped.
+        written = []
+        reader = threading.Thread(target=lambda: written.append(process.stderr.read()))
+        reader.start()
+        process.send_signal(signal.SIGTERM)
+        status = process.wait(15)
+        reader.join(15)
+        check(status == 0, f"exit status {status}")
+        lines = written[0].decode().splitlines(keepends=True)
+        check(lines and lines[-1] == "corvane-button-server: stopped\n" and
+              all(line.endswith("\n") for line in lines), f"the log's end: {lines[-3:]}")
+        requests = [line for line in lines if line.startswith("GET /healthz 200 3 bytes ")]
+        check(all(line.endswith(f' "{target}"\n') for line in requests), "a line cut short")
+        check(len(requests) + int(dropped[0].split()[1]) == 3000,
+              f"{len(requests)} lines written, {dropped[0]}")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+    # Standard error closed at start: no log line reaches a client.
+    port = free_port()
+    process = subprocess.Popen([server_binary, "--listen", f"{LOOPBACK}:{port}"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, env=env,
+                               preexec_fn=lambda: os.close(2))
+    try:
+        wait_until_answering(port, process)
+        # Else the first file or socket opened takes descriptor 2, and the log's lines with it.
+        check(os.readlink(f"/proc/{process.pid}/fd/2") == "/dev/null",
+              f"standard error is {os.readlink(f'/proc/{process.pid}/fd/2')}")
+        for i in range(20):
+            reply = raw_exchange(port, b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n" * 2 +
+                                 b"GET /healthz HTTP/1.1\r\nHost: x" + CLOSE.encode())
+            check(reply.count(b"HTTP/1.1 200 OK\r\n") == 3 and b"GET /healthz" not in reply and
+                  reply.endswith(b"ok\n"), f"answer {i}: {reply!r}")
+        process.send_signal(signal.SIGTERM)
+        check(process.wait(15) == 0, "exit status with standard error closed")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+    # The library's own answers before a request line is whole are logged and counted too.
+    with Server(server_binary) as server:
+        for data, status in ((b"GET /healthz HTTP/2.0\r\nHost: x\r\n\r\n", b"505"),
+                             (b"GET /" + b"a" * 40000 + b" HTTP/1.1\r\nHost: x\r\n\r\n", b"414")):
+            reply = raw_exchange(server.port, data)
+            check(reply.startswith(b"HTTP/1.1 " + status), f"{data[:30]!r}: {reply[:40]!r}")
+        metrics = request(server.port, "/metrics")[2].decode().splitlines()
+        check(server.stop() == 0, "exit status")
+    for status in ("414", "505"):
+        line = f'corvane_http_requests_total{{route="other",status="{status}"}} 1'
+        check(line in metrics, f"/metrics lacks {line}")
+    logged = [line for line in server.log if line.startswith("other other ")]
+    check([line.split(" ")[2] for line in logged] == ["505", "414"], f"logged: {logged}")
 
 
 def check_sent_as_logged(server_binary, renderer):
