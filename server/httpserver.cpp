@@ -46,9 +46,6 @@ struct OpenConnection {
 
 namespace {
 
-// Connections that threads accepting at once may take past the guard's limit.
-constexpr unsigned kLimitSlack = 64;
-
 std::int64_t microsecondsSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
@@ -476,6 +473,12 @@ void HttpServer::finish(OpenConnection *open, RequestState *state, bool sentWhol
     m_inFlight.fetch_sub(1);
 }
 
+unsigned serverThreads(const ServerOptions &options)
+{
+    return options.threads > 0 ? unsigned(options.threads)
+                               : std::max(1u, std::thread::hardware_concurrency());
+}
+
 HttpServer::HttpServer(Service &service, const ServerOptions &options, const RequestLog &log)
     : m_service(service), m_options(options), m_log(log),
       m_guard(service.metrics(), options.maxConnections, options.perIpConnections,
@@ -506,15 +509,13 @@ QString HttpServer::start()
     } else {
         return QStringLiteral("not an address");
     }
-    const unsigned threads = m_options.threads > 0
-                                 ? unsigned(m_options.threads)
-                                 : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = serverThreads(m_options);
     m_daemon = MHD_start_daemon(
         flags, quint16(m_options.port), &Callbacks::admit, this, &Callbacks::answer, this,
         MHD_OPTION_SOCK_ADDR, &storage, MHD_OPTION_THREAD_POOL_SIZE, threads,
         // The guard keeps (and counts) both limits; the library's own, a little higher,
         // only catches what threads accepting at the same moment let past it.
-        MHD_OPTION_CONNECTION_LIMIT, unsigned(m_options.maxConnections) + kLimitSlack,
+        MHD_OPTION_CONNECTION_LIMIT, unsigned(m_options.maxConnections) + kAcceptSlack,
         MHD_OPTION_CONNECTION_TIMEOUT, unsigned(m_options.connectionTimeoutSeconds),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::size_t(kConnectionMemoryBytes),
         MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::libraryMessage, this, MHD_OPTION_URI_LOG_CALLBACK,

@@ -15,6 +15,11 @@ struct MHD_Daemon;
 
 namespace corvane::server {
 
+// Connections that threads accepting at once may take past the connection limit.
+inline constexpr unsigned kAcceptSlack = 64;
+// The threads answering requests that `options` ask for (0: one per processor).
+unsigned serverThreads(const ServerOptions &options);
+
 struct OpenConnection;
 struct RequestState;
 

@@ -527,6 +527,91 @@ def check_logging(server_binary, renderer):
     check([line.split(" ")[2] for line in logged] == ["505", "414"], f"logged: {logged}")
 
 
+def check_signals(server_binary, renderer):
+    # SIGHUP stops the service as SIGTERM and SIGINT do: the request in flight is answered,
+    # the status is 0.
+    for number in (signal.SIGHUP, signal.SIGTERM, signal.SIGINT):
+        with Server(server_binary) as server:
+            held = socket.create_connection((LOOPBACK, server.port), timeout=10)
+            held.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n")
+            time.sleep(0.2)
+            server.process.send_signal(number)
+            time.sleep(0.3)
+            held.sendall(b"\r\n")
+            reply = held.recv(4096)
+            held.close()
+            status = server.stop(timeout=10)
+        check(status == 0, f"signal {int(number)}: exit status {status}")
+        check(reply.startswith(b"HTTP/1.1 503 "), f"signal {int(number)}: in flight {reply[:40]!r}")
+        check(f"stopping on signal {int(number)}\n" in "".join(server.log), f"log: {server.log}")
+
+
+def limit_files(soft, hard=None):
+    def apply():
+        import resource
+        current_hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+        resource.setrlimit(resource.RLIMIT_NOFILE, (soft, current_hard if hard is None else hard))
+    return apply
+
+
+def open_limits(pid):
+    with open(f"/proc/{pid}/limits") as limits:
+        line = next(line for line in limits if line.startswith("Max open files"))
+    return int(line.split()[3])
+
+
+def hold_connections(port, count):
+    """Opens `count` connections at once, a request on each; returns the answers (b"" for a
+    connection closed unanswered), or fails when one is left hanging."""
+    socks = [socket.create_connection((LOOPBACK, port), timeout=5) for _ in range(count)]
+    try:
+        for sock in socks:
+            sock.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+        replies = []
+        for i, sock in enumerate(socks):
+            sock.settimeout(3)
+            try:
+                replies.append(sock.recv(4096))
+            except socket.timeout:
+                raise TestFailure(f"connection {i} of {count} left hanging")
+            except ConnectionResetError:
+                replies.append(b"")
+        return replies
+    finally:
+        for sock in socks:
+            sock.close()
+
+
+def check_file_limit(server_binary, renderer):
+    # A soft limit below what 1000 connections need is raised to it (the hard one allowing).
+    with Server(server_binary, "--threads", "2", "--per-ip", "2000",
+                preexec_fn=limit_files(256)) as server:
+        needed = 1000 + 64 + 32 + 3 * 2
+        check(open_limits(server.process.pid) >= needed,
+              f"open files: {open_limits(server.process.pid)}")
+        replies = hold_connections(server.port, 600)
+        check(all(r.startswith(b"HTTP/1.1 200 ") for r in replies),
+              f"{sum(not r for r in replies)} of 600 connections unanswered")
+        check(server.stop() == 0, "exit status")
+    # A hard limit below it: the start says so, and connections past what fits are refused
+    # at once and counted, none left hanging.
+    with Server(server_binary, "--threads", "2", "--per-ip", "2000",
+                preexec_fn=limit_files(300, 300)) as server:
+        fitting = 300 - (64 + 32 + 3 * 2)
+        note = (f"corvane-button-server: 1000 connections need {1000 + 64 + 32 + 6} open files, "
+                f"300 are allowed (ulimit -n, LimitNOFILE=): serving {fitting} at once\n")
+        check(server.log[0] == note, f"start: {server.log[:2]}")
+        replies = hold_connections(server.port, fitting + 150)
+        answered = sum(r.startswith(b"HTTP/1.1 200 ") for r in replies)
+        check(answered == fitting and replies.count(b"") == 150,
+              f"{answered} answered, {replies.count(b'')} refused of {fitting + 150}")
+        time.sleep(0.3)
+        body = request(server.port, "/metrics")[2]
+        check(b"corvane_refused_connections_total 150\n" in body,
+              f"{[l for l in body.splitlines() if b'refused' in l]}")
+        check(server.stop() == 0, "exit status")
+
+
 def check_sent_as_logged(server_binary, renderer):
     """Near the library's memory for one request, an answer may be queued and never sent:
     the log and /metrics tell what each client really got."""
