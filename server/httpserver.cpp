@@ -505,7 +505,8 @@ QString HttpServer::start()
     } else if (::inet_pton(AF_INET6, address.constData(), &v6->sin6_addr) == 1) {
         v6->sin6_family = AF_INET6;
         v6->sin6_port = htons(quint16(m_options.port));
-        flags |= MHD_USE_IPv6;
+        // The unspecified address takes IPv4 clients too, as "any address" does everywhere.
+        flags |= IN6_IS_ADDR_UNSPECIFIED(&v6->sin6_addr) ? MHD_USE_DUAL_STACK : MHD_USE_IPv6;
     } else {
         return QStringLiteral("not an address");
     }

@@ -612,6 +612,46 @@ def check_file_limit(server_binary, renderer):
         check(server.stop() == 0, "exit status")
 
 
+def ipv6_loopback():
+    try:
+        with socket.socket(socket.AF_INET6) as sock:
+            sock.bind(("::1", 0))
+        return True
+    except OSError:
+        return False
+
+
+def check_dual_stack(server_binary, renderer):
+    if not ipv6_loopback():
+        print("skipped: no IPv6 loopback here")
+        return
+    env = {**os.environ, "QT_QPA_PLATFORM": ""}
+    # [::] takes IPv4 clients too; [::1] only IPv6 ones.
+    for listen, reachable in (("[::]", ("127.0.0.1", "::1")), ("[::1]", ("::1",))):
+        process = subprocess.Popen([server_binary, "--listen", f"{listen}:0"],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, env=env)
+        try:
+            first = process.stderr.readline().decode()
+            check(f"listening on http://{listen}:" in first, f"start: {first!r}")
+            port = int(first.rsplit(":", 1)[1].rstrip("/\n"))
+            for host in ("127.0.0.1", "::1"):
+                try:
+                    connection = http.client.HTTPConnection(host, port, timeout=5)
+                    connection.request("GET", "/healthz")
+                    answered = connection.getresponse().read() == b"ok\n"
+                    connection.close()
+                except ConnectionRefusedError:
+                    answered = False
+                check(answered == (host in reachable), f"{listen}: {host} answered {answered}")
+            process.send_signal(signal.SIGTERM)
+            check(process.wait(10) == 0, "exit status")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+
 def check_sent_as_logged(server_binary, renderer):
     """Near the library's memory for one request, an answer may be queued and never sent:
     the log and /metrics tell what each client really got."""

@@ -1,6 +1,7 @@
 // The service's rules without HTTP: the query's fields, the parameters against the renderer's
 // option rules and words, the canonical spelling, the bounded cache and tag matching.
 #include "buttonrequest.h"
+#include "connectionguard.h"
 #include "editorpage.h"
 #include "querystring.h"
 #include "replycache.h"
@@ -8,6 +9,9 @@
 #include "service.h"
 
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 using namespace corvane;
 using namespace corvane::server;
@@ -26,6 +30,8 @@ private slots:
     void matchesTags();
     void fillsThePageForTheState_data();
     void fillsThePageForTheState();
+    void countsClientsPerAddress_data();
+    void countsClientsPerAddress();
 };
 
 void TestServerRules::splitsQueries_data()
@@ -248,6 +254,71 @@ void TestServerRules::fillsThePageForTheState()
     const QByteArray page =
         "{{checked-3}}|{{text}}|{{preview-src}}|{{bmp-href}}|{{bar-checked}}|{{message}}";
     QCOMPARE(corvane::server::editorPage(page, query), filled);
+}
+
+namespace {
+
+// An IPv4 or IPv6 address as the library hands a client's over.
+sockaddr_storage socketAddress(const QByteArray &text)
+{
+    sockaddr_storage storage{};
+    auto *v4 = reinterpret_cast<sockaddr_in *>(&storage);
+    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+    if (inet_pton(AF_INET, text.constData(), &v4->sin_addr) == 1)
+        v4->sin_family = AF_INET;
+    else if (inet_pton(AF_INET6, text.constData(), &v6->sin6_addr) == 1)
+        v6->sin6_family = AF_INET6;
+    else
+        qFatal("not an address: %s", text.constData());
+    return storage;
+}
+
+} // namespace
+
+void TestServerRules::countsClientsPerAddress_data()
+{
+    QTest::addColumn<QByteArrayList>("open"); // two connections, the limit per client
+    QTest::addColumn<QByteArray>("next");
+    QTest::addColumn<bool>("admitted");
+
+    const QByteArrayList sameV6Net{"2001:db8:1:2::1", "2001:db8:1:2:ffff:ffff:ffff:fffe"};
+    QTest::newRow("same /64, a third address")
+        << sameV6Net << QByteArray("2001:db8:1:2::3") << false;
+    QTest::newRow("the next /64") << sameV6Net << QByteArray("2001:db8:1:3::1") << true;
+    QTest::newRow("the /64 before") << sameV6Net << QByteArray("2001:db8:1:1:ffff::1") << true;
+    const QByteArrayList twoV4{"192.0.2.1", "::ffff:192.0.2.1"};
+    QTest::newRow("IPv4, plain and mapped, is one client")
+        << twoV4 << QByteArray("192.0.2.1") << false;
+    QTest::newRow("IPv4 mapped, another address")
+        << twoV4 << QByteArray("::ffff:192.0.2.2") << true;
+    QTest::newRow("IPv4 neighbours are other clients")
+        << QByteArrayList{"192.0.2.1", "192.0.2.1"} << QByteArray("192.0.2.2") << true;
+    QTest::newRow("mapped addresses are not one /64")
+        << QByteArrayList{"::ffff:192.0.2.1", "::ffff:192.0.2.1"} << QByteArray("::ffff:10.0.0.1")
+        << true;
+}
+
+void TestServerRules::countsClientsPerAddress()
+{
+    QFETCH(QByteArrayList, open);
+    QFETCH(QByteArray, next);
+    QFETCH(bool, admitted);
+    Metrics metrics;
+    ConnectionGuard guard(metrics, 100, 2, std::chrono::seconds(3600));
+    QList<GuardedConnection *> opened;
+    for (const QByteArray &address : open) {
+        const sockaddr_storage storage = socketAddress(address);
+        const auto *client = reinterpret_cast<const sockaddr *>(&storage);
+        QVERIFY(guard.admit(client));
+        opened << guard.opened(-1, client);
+    }
+    const sockaddr_storage storage = socketAddress(next);
+    QCOMPARE(guard.admit(reinterpret_cast<const sockaddr *>(&storage)), admitted);
+    // A connection closed makes room again.
+    guard.closed(opened.takeLast());
+    QVERIFY(guard.admit(reinterpret_cast<const sockaddr *>(&storage)));
+    for (GuardedConnection *connection : opened)
+        guard.closed(connection);
 }
 
 QTEST_GUILESS_MAIN(TestServerRules)
