@@ -15,6 +15,8 @@ import time
 from serverrun import (LOOPBACK, Server, TestFailure, check, percentile, raw_exchange,
                        request, resident_kib)
 
+CLOSE_REQUEST = " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"
+
 # Query, the renderer's arguments for the same button (its --output and --format added).
 SAME_BYTES = [
     ("/button.png?template=11&text=ABCDE", ["--template", "11", "--text", "ABCDE"]),
@@ -186,8 +188,32 @@ def check_tags(server_binary, renderer):
           f"logged target: {logged}")
 
 
+def raw_with_header_bytes(target, header_bytes):
+    """A request whose headers count `header_bytes` as the limit counts them (each name and
+    value with 4 bytes for ": " and the line end)."""
+    fixed = [("Host", "x"), ("Connection", "close")]
+    used = sum(len(name) + len(value) + 4 for name, value in fixed) + len("X-Fill") + 4
+    lines = [f"{name}: {value}" for name, value in fixed + [("X-Fill", "y" * (header_bytes - used))]]
+    return f"GET {target} HTTP/1.1\r\n" + "\r\n".join(lines) + "\r\n\r\n"
+
+
+# The request's own limits at the edge, each side: raw request, status line.
+EDGES = [
+    ("GET /healthz?x=" + "a" * (2048 - 11) + CLOSE_REQUEST, "HTTP/1.1 200 OK"),
+    ("GET /healthz?x=" + "a" * (2048 - 10) + CLOSE_REQUEST, "HTTP/1.1 414 URI Too Long"),
+    ("GET /button.png?template=1&download=" + "n" * 64 + CLOSE_REQUEST, "HTTP/1.1 200 OK"),
+    ("GET /button.png?template=1&download=" + "n" * 65 + CLOSE_REQUEST,
+     "HTTP/1.1 400 Bad Request"),
+    (raw_with_header_bytes("/healthz", 8192), "HTTP/1.1 200 OK"),
+    (raw_with_header_bytes("/healthz", 8193), "HTTP/1.1 431 Request Header Fields Too Large"),
+]
+
+
 def check_limits(server_binary, renderer):
     with Server(server_binary) as server:
+        for data, status_line in EDGES:
+            line = split_answer(raw_exchange(server.port, data.encode()))[0]
+            check(line == status_line, f"{len(data)}-byte request {data[:40]!r}: {line!r}")
         long_text = "A" * 2100
         status, _, body = request(server.port, "/button.png?template=1&text=" + long_text)
         check(status == 414, f"a 2100-byte target: {status}")
