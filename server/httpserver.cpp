@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 // One request, from its request line to its completion (or its connection's close).
 struct RequestState {
     Clock::time_point start = Clock::now();
-    QByteArray target; // as the client wrote it, at most kMaxTargetBytes + 1 bytes
+    QByteArray target; // as the client wrote it; empty when longer than kMaxTargetBytes
     bool targetTooLong = false;
     bool targetUnsafe = false;       // holds a space or a control character (NUL included)
     const char *rawTarget = nullptr; // where the library keeps the target, to find a NUL in it
@@ -195,13 +195,8 @@ MHD_Result queue(MHD_Connection *connection, Reply reply, bool closeAfter, Reque
     if (!reply.contentType.isEmpty())
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
                                 reply.contentType.constData());
-    for (const auto &[name, value] : reply.headers) {
-        // Only a 304 names its length itself (the 200's, as it must); the library adds every
-        // other answer's.
-        if (name.compare(MHD_HTTP_HEADER_CONTENT_LENGTH, Qt::CaseInsensitive) == 0)
-            MHD_set_response_options(response, MHD_RF_INSANITY_HEADER_CONTENT_LENGTH, MHD_RO_END);
+    for (const auto &[name, value] : reply.headers)
         MHD_add_response_header(response, name.constData(), value.constData());
-    }
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
     if (closeAfter)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
@@ -297,7 +292,8 @@ QByteArray answerBytes(const Reply &reply)
 // they do not fit, drops the request unanswered: no completion, the connection held until its
 // timeout. A request line with more fields than any route takes is therefore answered here,
 // on the socket, while the library has sent nothing for it; shutting the socket down then
-// makes the library close the connection at once. True when the answer went out whole.
+// makes the library close the connection at once. The method is not known yet: a HEAD gets
+// the reason too, harmless on a connection that closes. True when the answer went out whole.
 bool refuseOnSocket(int socket, const Reply &reply)
 {
     const QByteArray bytes = answerBytes(reply);
