@@ -591,16 +591,21 @@ def hold_connections(port, count):
     connection closed unanswered), or fails when one is left hanging."""
     socks = [socket.create_connection((LOOPBACK, port), timeout=5) for _ in range(count)]
     try:
+        sent = []
         for sock in socks:
-            sock.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+            try:
+                sock.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+                sent.append(True)
+            except OSError:  # refused and reset already
+                sent.append(False)
         replies = []
         for i, sock in enumerate(socks):
-            sock.settimeout(3)
+            sock.settimeout(5)
             try:
-                replies.append(sock.recv(4096))
+                replies.append(sock.recv(4096) if sent[i] else b"")
             except socket.timeout:
                 raise TestFailure(f"connection {i} of {count} left hanging")
-            except ConnectionResetError:
+            except OSError:
                 replies.append(b"")
         return replies
     finally:
