@@ -17,20 +17,26 @@ std::int64_t nowMs()
         .count();
 }
 
-QByteArray addressBytes(const sockaddr *address)
+} // namespace
+
+// One client as the per-address limit counts it: an IPv4 address, also when it comes mapped
+// into IPv6 (::ffff:a.b.c.d, on a socket that takes both), and for IPv6 its /64, which a
+// single client usually has whole and may pick addresses from freely.
+QByteArray clientKey(const sockaddr *address)
 {
     if (address && address->sa_family == AF_INET) {
         const auto *v4 = reinterpret_cast<const sockaddr_in *>(address);
         return QByteArray(reinterpret_cast<const char *>(&v4->sin_addr), sizeof v4->sin_addr);
     }
     if (address && address->sa_family == AF_INET6) {
-        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(address);
-        return QByteArray(reinterpret_cast<const char *>(&v6->sin6_addr), sizeof v6->sin6_addr);
+        const in6_addr &v6 = reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr;
+        const auto *bytes = reinterpret_cast<const char *>(v6.s6_addr);
+        if (IN6_IS_ADDR_V4MAPPED(&v6))
+            return QByteArray(bytes + 12, 4);
+        return QByteArray(bytes, 8);
     }
     return {};
 }
-
-} // namespace
 
 ConnectionGuard::ConnectionGuard(Metrics &metrics, int maxConnections, int perAddress,
                                  std::chrono::seconds headTimeout)
@@ -51,7 +57,7 @@ ConnectionGuard::~ConnectionGuard()
 
 bool ConnectionGuard::admit(const sockaddr *address)
 {
-    const QByteArray key = addressBytes(address);
+    const QByteArray key = clientKey(address);
     const std::lock_guard lock(m_mutex);
     if (int(m_connections.size()) >= m_maxConnections ||
         m_perAddressCount.value(key) >= m_perAddress) {
@@ -65,7 +71,7 @@ GuardedConnection *ConnectionGuard::opened(int socket, const sockaddr *address)
 {
     auto *connection = new GuardedConnection;
     connection->socket = socket;
-    connection->address = addressBytes(address);
+    connection->address = clientKey(address);
     connection->waitingSinceMs = nowMs();
     const std::lock_guard lock(m_mutex);
     m_connections.insert(connection);

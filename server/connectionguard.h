@@ -17,10 +17,14 @@ struct sockaddr;
 
 namespace corvane::server {
 
+// The bytes that name a connection's client for the per-address limit: the IPv4 address
+// (also mapped into IPv6) or the IPv6 /64.
+QByteArray clientKey(const sockaddr *address);
+
 // What the guard knows of one open connection.
 struct GuardedConnection {
     int socket = -1;
-    QByteArray address; // the client's address bytes, for the per-address count
+    QByteArray address; // the client's key (clientKey), for the per-address count
     // Since when the connection waits for a request's head (from its start or from the last
     // answer); -1 while a request is being answered.
     std::atomic<std::int64_t> waitingSinceMs{0};

@@ -15,6 +15,14 @@ struct MHD_Daemon;
 
 namespace corvane::server {
 
+// Connections that threads accepting at once may take past the connection limit.
+inline constexpr unsigned kAcceptSlack = 64;
+// The threads answering requests that `options` ask for (0: one per processor).
+unsigned serverThreads(const ServerOptions &options);
+
+struct OpenConnection;
+struct RequestState;
+
 // The HTTP layer, on libmicrohttpd: a pool of threads, each with its own epoll, that checks a
 // request's size, method and body and hands the rest to the service's routes.
 class HttpServer {
@@ -33,6 +41,9 @@ public:
     struct Callbacks; // libmicrohttpd's callbacks, friends of the members they use
 
 private:
+    // Counts and logs a request that has ended, sent whole or not, and lets it go.
+    void finish(OpenConnection *open, RequestState *state, bool sentWhole);
+
     Service &m_service;
     const ServerOptions m_options;
     const RequestLog &m_log;

@@ -9,12 +9,19 @@ QByteArray seconds(std::int64_t microseconds)
     return QByteArray::number(double(microseconds) / 1e6, 'g', 12);
 }
 
+QByteArray statusLabel(std::size_t column)
+{
+    if (column < Metrics::kStatuses.size())
+        return QByteArray::number(Metrics::kStatuses[column]);
+    return column == Metrics::kColumns - 1 ? "none" : "other";
+}
+
 } // namespace
 
 void Metrics::countRequest(Route route, int status)
 {
-    std::size_t column = kStatuses.size() - 1;
-    for (std::size_t i = 0; i + 1 < kStatuses.size(); ++i) {
+    std::size_t column = status == kNotSent ? kColumns - 1 : kColumns - 2;
+    for (std::size_t i = 0; i < kStatuses.size(); ++i) {
         if (kStatuses[i] == status)
             column = i;
     }
@@ -34,18 +41,17 @@ void Metrics::countRender(std::int64_t microseconds)
 QByteArray Metrics::text(std::int64_t cacheBytes, std::int64_t cacheEntries) const
 {
     QByteArray out;
-    out += "# HELP corvane_http_requests_total Requests answered, by route and status.\n"
+    out += "# HELP corvane_http_requests_total Requests, by route and the status sent (\"none\" "
+           "when no answer went out whole).\n"
            "# TYPE corvane_http_requests_total counter\n";
     for (int route = 0; route < kRouteCount; ++route) {
         const QLatin1StringView label = routeLabel(Route(route));
-        for (std::size_t column = 0; column < kStatuses.size(); ++column) {
+        for (std::size_t column = 0; column < kColumns; ++column) {
             const std::uint64_t count = m_requests[route][column].load(std::memory_order_relaxed);
             if (count == 0)
                 continue;
             out += "corvane_http_requests_total{route=\"" + QByteArray(label.data(), label.size()) +
-                   "\",status=\"" +
-                   (kStatuses[column] ? QByteArray::number(kStatuses[column]) : "other") + "\"} " +
-                   QByteArray::number(count) + '\n';
+                   "\",status=\"" + statusLabel(column) + "\"} " + QByteArray::number(count) + '\n';
         }
     }
     out += "# HELP corvane_render_seconds Time to draw and encode one button.\n"
@@ -70,6 +76,11 @@ QByteArray Metrics::text(std::int64_t cacheBytes, std::int64_t cacheEntries) con
            "# TYPE corvane_refused_connections_total counter\n"
            "corvane_refused_connections_total " +
            QByteArray::number(m_refusedConnections.load(std::memory_order_relaxed)) + '\n';
+    out += "# HELP corvane_log_lines_dropped_total Log lines dropped while standard error "
+           "could not keep up.\n"
+           "# TYPE corvane_log_lines_dropped_total counter\n"
+           "corvane_log_lines_dropped_total " +
+           QByteArray::number(m_droppedLogLines.load(std::memory_order_relaxed)) + '\n';
     out += "# HELP corvane_cache_bytes Bytes held by the cache of rendered answers.\n"
            "# TYPE corvane_cache_bytes gauge\n"
            "corvane_cache_bytes " +

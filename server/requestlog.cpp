@@ -1,6 +1,12 @@
 #include "requestlog.h"
 
+#include <QList>
+
 #include <array>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -43,11 +49,12 @@ QByteArray RequestLog::line(const LogEntry &entry) const
 {
     const QByteArrayView method = knownMethod(entry.method);
     const QLatin1StringView path = routeLabel(entry.route);
+    const bool sent = entry.status != kNotSent;
     QByteArray text;
     if (m_format == LogFormat::Json) {
         text = "{\"method\":\"" + method.toByteArray() + "\",\"path\":\"" +
                QByteArray(path.data(), path.size()) +
-               "\",\"status\":" + QByteArray::number(entry.status) +
+               "\",\"status\":" + (sent ? QByteArray::number(entry.status) : "null") +
                ",\"bytes\":" + QByteArray::number(qint64(entry.bytes)) +
                ",\"us\":" + QByteArray::number(qint64(entry.microseconds));
         if (m_withTargets)
@@ -55,8 +62,9 @@ QByteArray RequestLog::line(const LogEntry &entry) const
         text += "}\n";
     } else {
         text = method.toByteArray() + ' ' + QByteArray(path.data(), path.size()) + ' ' +
-               QByteArray::number(entry.status) + ' ' + QByteArray::number(qint64(entry.bytes)) +
-               " bytes " + QByteArray::number(qint64(entry.microseconds)) + " us";
+               (sent ? QByteArray::number(entry.status) : "-") + ' ' +
+               QByteArray::number(qint64(entry.bytes)) + " bytes " +
+               QByteArray::number(qint64(entry.microseconds)) + " us";
         if (m_withTargets)
             text += " \"" + escapedForLog(entry.target) + '"';
         text += '\n';
@@ -64,11 +72,95 @@ QByteArray RequestLog::line(const LogEntry &entry) const
     return text;
 }
 
+struct RequestLog::Queue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    QList<QByteArray> lines;
+    std::size_t pendingBytes = 0; // in `lines` and in the writer's hands
+    bool closing = false;
+};
+
+namespace {
+
+// Every byte of `text` to standard error, however many calls it takes; a closed or broken
+// standard error loses the rest.
+void writeWhole(const QByteArray &text)
+{
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const ssize_t written =
+            ::write(STDERR_FILENO, text.constData() + done, std::size_t(text.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        done += written;
+    }
+}
+
+void writeLines(std::shared_ptr<RequestLog::Queue> queue)
+{
+    std::unique_lock lock(queue->mutex);
+    for (;;) {
+        queue->changed.wait(lock, [&] { return !queue->lines.isEmpty() || queue->closing; });
+        if (queue->lines.isEmpty())
+            return;
+        const QList<QByteArray> lines = std::exchange(queue->lines, {});
+        lock.unlock();
+        QByteArray text;
+        for (const QByteArray &line : lines)
+            text += line;
+        writeWhole(text);
+        lock.lock();
+        queue->pendingBytes -= std::size_t(text.size());
+        queue->changed.notify_all();
+    }
+}
+
+} // namespace
+
+RequestLog::RequestLog(LogFormat format, bool withTargets, Metrics &metrics)
+    : m_format(format), m_withTargets(withTargets), m_metrics(metrics),
+      m_queue(std::make_shared<Queue>())
+{
+    std::thread(writeLines, m_queue).detach();
+}
+
+RequestLog::~RequestLog()
+{
+    // The writer ends once the queue is written; stuck on a reader that reads no more, it
+    // keeps only the queue alive, not the log.
+    const std::lock_guard lock(m_queue->mutex);
+    m_queue->closing = true;
+    m_queue->changed.notify_all();
+}
+
+void RequestLog::enqueue(QByteArray text) const
+{
+    const std::lock_guard lock(m_queue->mutex);
+    if (m_queue->pendingBytes + std::size_t(text.size()) > kMaxPendingBytes) {
+        m_metrics.logLineDropped();
+        return;
+    }
+    m_queue->pendingBytes += std::size_t(text.size());
+    m_queue->lines.append(std::move(text));
+    m_queue->changed.notify_all();
+}
+
 void RequestLog::write(const LogEntry &entry) const
 {
-    const QByteArray text = line(entry);
-    // One call per line; a full or closed standard error loses the line, never the request.
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.constData(), text.size());
+    enqueue(line(entry));
+}
+
+void RequestLog::message(const QByteArray &text) const
+{
+    enqueue(text);
+}
+
+void RequestLog::flush(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_queue->mutex);
+    m_queue->changed.wait_for(lock, timeout, [&] { return m_queue->pendingBytes == 0; });
 }
 
 } // namespace corvane::server

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "metrics.h"
 #include "routes.h"
 #include "serveroptions.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 
 namespace corvane::server {
 
@@ -14,7 +17,7 @@ namespace corvane::server {
 struct LogEntry {
     QByteArrayView method;
     Route route = Route::Unknown;
-    int status = 0;
+    int status = kNotSent; // written "-" (null in JSON) when no answer went out whole
     std::int64_t bytes = 0;
     std::int64_t microseconds = 0;
     QByteArrayView target; // told only with --log-targets
@@ -23,16 +26,35 @@ struct LogEntry {
 // The per-request log on standard error, one line per request written whole at once, so
 // that threads never interleave within a line. It holds nothing a client wrote: the method
 // is one of HTTP's own or "other", the path the route's, unless the targets are asked for.
+//
+// A thread of its own writes the lines: a reader of standard error that stops reading never
+// holds up a request. Lines that find more than kMaxPendingBytes waiting are dropped, and
+// counted in the metrics.
 class RequestLog {
 public:
-    RequestLog(LogFormat format, bool withTargets) : m_format(format), m_withTargets(withTargets) {}
+    static constexpr std::size_t kMaxPendingBytes = 1 << 20;
+
+    RequestLog(LogFormat format, bool withTargets, Metrics &metrics);
+    ~RequestLog();
+    RequestLog(const RequestLog &) = delete;
+    RequestLog &operator=(const RequestLog &) = delete;
 
     QByteArray line(const LogEntry &entry) const;
     void write(const LogEntry &entry) const;
+    // A line of the server's own (listening, stopping), in the same order as the requests'.
+    void message(const QByteArray &text) const;
+    // Waits until every line taken is written, or `timeout` has passed.
+    void flush(std::chrono::milliseconds timeout) const;
+
+    struct Queue; // shared with the writing thread, which may outlive the log when stuck
 
 private:
+    void enqueue(QByteArray text) const;
+
     LogFormat m_format;
     bool m_withTargets;
+    Metrics &m_metrics;
+    std::shared_ptr<Queue> m_queue;
 };
 
 // `bytes` with everything but printable ASCII (and '"', '\\') written \xNN, safe in a log

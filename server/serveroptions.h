@@ -13,6 +13,7 @@ enum class LogFormat { Text, Json };
 // answers need, with room to spare, and what the documentation promises.
 inline constexpr int kMaxTargetBytes = 2048;         // longer request targets get 414
 inline constexpr int kMaxHeaderBytes = 8192;         // larger header sections get 431
+inline constexpr int kMaxQueryFields = 64;           // queries of more parts between '&' get 400
 inline constexpr int kConnectionMemoryBytes = 32768; // each connection's buffer
 inline constexpr int kStopGraceMilliseconds = 5000;  // for requests in flight at a stop
 

@@ -257,7 +257,7 @@ check_server() {
     [ -z "$(find "$work/root" -path '*.wants*')" ] || fail "the package enables the service"
     local key
     for key in DynamicUser=yes ProtectSystem=strict ProtectHome=yes NoNewPrivileges=yes \
-        PrivateTmp=yes 'RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX'; do
+        PrivateTmp=yes 'RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX' LimitNOFILE=2048; do
         grep -qx "$key" "$unit" || fail "the unit lacks $key"
     done
     grep -q '^MemoryMax=' "$unit" || fail "the unit sets no MemoryMax"
@@ -267,6 +267,14 @@ check_server() {
     systemd-analyze verify --man=no "$work/corvane-button-server.service" >"$work/verify.log" 2>&1 ||
         { cat "$work/verify.log" >&2; fail "systemd-analyze verify refuses the unit"; }
     [ ! -s "$work/verify.log" ] || { cat "$work/verify.log" >&2; fail "systemd-analyze warns"; }
+    # systemd's exposure score of the unit, read from the file alone (no systemd needed as
+    # process 1): at most 2.0 of 10, "OK".
+    systemd-analyze security --offline=yes --threshold=20 "$work/corvane-button-server.service" \
+        >"$work/security.log" 2>&1 || { cat "$work/security.log" >&2; fail "the unit's exposure is above 2.0"; }
+    local exposure
+    exposure=$(sed -n 's/^→ Overall exposure level for corvane-button-server.service: \([0-9.]*\) .*/\1/p' "$work/security.log")
+    [ -n "$exposure" ] && awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' ||
+        { cat "$work/security.log" >&2; fail "the unit's exposure is ${exposure:-unknown}, above 2.0"; }
 
     mandoc -Tlint -Wwarning "$work/root/usr/share/man/man1/corvane-button-server.1.gz" ||
         fail "corvane-button-server(1) is not lint-clean"

@@ -1,6 +1,7 @@
 """The service seen from outside, over real HTTP on loopback: http_tests.py CHECK SERVER
 RENDERER. Each check starts a server of its own and stops it again."""
 
+import http.client
 import os
 import random
 import signal
@@ -12,7 +13,9 @@ import threading
 import time
 
 from serverrun import (LOOPBACK, Server, TestFailure, check, percentile, raw_exchange,
-                       request)
+                       request, resident_kib)
+
+CLOSE_REQUEST = " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"
 
 # Query, the renderer's arguments for the same button (its --output and --format added).
 SAME_BYTES = [
@@ -185,8 +188,32 @@ def check_tags(server_binary, renderer):
           f"logged target: {logged}")
 
 
+def raw_with_header_bytes(target, header_bytes):
+    """A request whose headers count `header_bytes` as the limit counts them (each name and
+    value with 4 bytes for ": " and the line end)."""
+    fixed = [("Host", "x"), ("Connection", "close")]
+    used = sum(len(name) + len(value) + 4 for name, value in fixed) + len("X-Fill") + 4
+    lines = [f"{name}: {value}" for name, value in fixed + [("X-Fill", "y" * (header_bytes - used))]]
+    return f"GET {target} HTTP/1.1\r\n" + "\r\n".join(lines) + "\r\n\r\n"
+
+
+# The request's own limits at the edge, each side: raw request, status line.
+EDGES = [
+    ("GET /healthz?x=" + "a" * (2048 - 11) + CLOSE_REQUEST, "HTTP/1.1 200 OK"),
+    ("GET /healthz?x=" + "a" * (2048 - 10) + CLOSE_REQUEST, "HTTP/1.1 414 URI Too Long"),
+    ("GET /button.png?template=1&download=" + "n" * 64 + CLOSE_REQUEST, "HTTP/1.1 200 OK"),
+    ("GET /button.png?template=1&download=" + "n" * 65 + CLOSE_REQUEST,
+     "HTTP/1.1 400 Bad Request"),
+    (raw_with_header_bytes("/healthz", 8192), "HTTP/1.1 200 OK"),
+    (raw_with_header_bytes("/healthz", 8193), "HTTP/1.1 431 Request Header Fields Too Large"),
+]
+
+
 def check_limits(server_binary, renderer):
     with Server(server_binary) as server:
+        for data, status_line in EDGES:
+            line = split_answer(raw_exchange(server.port, data.encode()))[0]
+            check(line == status_line, f"{len(data)}-byte request {data[:40]!r}: {line!r}")
         long_text = "A" * 2100
         status, _, body = request(server.port, "/button.png?template=1&text=" + long_text)
         check(status == 414, f"a 2100-byte target: {status}")
@@ -228,6 +255,458 @@ def check_limits(server_binary, renderer):
         check(b"corvane_refused_connections_total 1\n" in body,
               f"refusals: {[l for l in body.splitlines() if b'refused' in l]}")
         check(server.stop() == 0, "exit status")
+
+
+def split_answer(reply):
+    """(status line, headers as a dict of lower-case names, body) of one raw answer."""
+    head, _, body = reply.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    headers = dict(line.split(": ", 1) for line in lines[1:])
+    return lines[0], {name.lower(): value for name, value in headers.items()}, body
+
+
+def exchange_closed(port, data, timeout=5):
+    """Sends `data`, returns the whole answer and how long the server took to close."""
+    start = time.monotonic()
+    reply = raw_exchange(port, data, timeout=timeout)
+    return reply, time.monotonic() - start
+
+
+# Query fields (parts between '&', empty ones too) at and past the limit of 64: target,
+# status line, body. Past it, whatever the count, the answer comes at once.
+FIELD_LIMITS = [
+    ("/healthz?" + "&" * 63, "HTTP/1.1 200 OK", b"ok\n"),
+    ("/healthz?" + "&" * 64, "HTTP/1.1 400 Bad Request", b"the query has more than 64 fields\n"),
+    ("/healthz?" + "a=1&" * 64, "HTTP/1.1 400 Bad Request",
+     b"the query has more than 64 fields\n"),
+    ("/healthz?" + "&" * 600, "HTTP/1.1 400 Bad Request",
+     b"the query has more than 64 fields\n"),
+    ("/healthz?" + "&" * 2037, "HTTP/1.1 400 Bad Request",
+     b"the query has more than 64 fields\n"),
+    ("/healthz?" + "&" * 2040, "HTTP/1.1 414 URI Too Long",
+     b"the request target is longer than 2048 bytes\n"),
+    ("/healthz?" + "&" * 20000, "HTTP/1.1 414 URI Too Long",
+     b"the request target is longer than 2048 bytes\n"),
+    ("/button.png?template=1" + "&" * 63, "HTTP/1.1 200 OK", None),
+    ("/button.png?template=1" + "&" * 64, "HTTP/1.1 400 Bad Request",
+     b"the query has more than 64 fields\n"),
+]
+
+
+def many_fields_requests(port, count, fields=600):
+    """Sends `count` requests of `fields` query fields from 8 threads, one connection each;
+    returns how many got their 400 whole."""
+    data = b"GET /healthz?" + b"&" * (fields - 1) + b" HTTP/1.1\r\nHost: x\r\n\r\n"
+    answered = [0] * 8
+
+    def client(number):
+        for _ in range(count // 8):
+            with socket.create_connection((LOOPBACK, port), timeout=10) as sock:
+                sock.sendall(data)
+                reply = b""
+                while chunk := sock.recv(65536):
+                    reply += chunk
+            answered[number] += reply.startswith(b"HTTP/1.1 400 ") and reply.endswith(
+                b"the query has more than 64 fields\n")
+
+    threads = [threading.Thread(target=client, args=(n,)) for n in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(600)
+    return sum(answered)
+
+
+def check_query_fields(server_binary, renderer):
+    # The sanitizer's quarantine would hold every freed block: kept small, resident memory
+    # shows what the server itself keeps.
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    env = {"ASAN_OPTIONS": f"{asan}:quarantine_size_mb=1:thread_local_quarantine_size_kb=64"}
+    with Server(server_binary, "--per-ip", "1000", env=env) as server:
+        for target, status_line, body in FIELD_LIMITS:
+            reply, took = exchange_closed(
+                server.port, f"GET {target} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"
+                .encode())
+            line, headers, got = split_answer(reply)
+            check(line == status_line, f"{len(target)}-byte target {target[:30]!r}: {line!r}")
+            check(took < 2, f"{target[:30]!r}: answered and closed after {took:.1f} s")
+            if body is not None:
+                check(got == body and headers["content-length"] == str(len(body)) and
+                      headers["content-type"] == "text/plain; charset=utf-8",
+                      f"{target[:30]!r}: {headers} {got!r}")
+        # A HEAD past the limit, too, gets its refusal and the connection closes.
+        reply, took = exchange_closed(server.port, b"HEAD /healthz?" + b"&" * 600 +
+                                      b" HTTP/1.1\r\nHost: x\r\n\r\n")
+        check(reply.startswith(b"HTTP/1.1 400 ") and took < 2, f"HEAD: {reply[:40]!r}")
+
+        # Each such request is let go: resident memory stays flat over 100,000 of them.
+        check(many_fields_requests(server.port, 10000) == 10000, "warm-up: answers missing")
+        before = resident_kib(server.process.pid)
+        answered = many_fields_requests(server.port, 100000)
+        after = resident_kib(server.process.pid)
+        print(f"100,000 requests of 600 fields: resident {before} KiB before, {after} KiB after")
+        check(answered == 100000, f"only {answered} of 100,000 requests got their 400")
+        check(after - before < 16 * 1024, f"resident memory grew by {after - before} KiB")
+        status, _, body = request(server.port, "/metrics")
+        check(b'corvane_http_requests_total{route="/healthz",status="400"} 110005\n' in body,
+              f"counted: {[l for l in body.splitlines() if b'healthz' in l]}")
+        # Nothing is left in flight: a stop takes no grace period.
+        start = time.monotonic()
+        check(server.stop() == 0, "exit status")
+        check(time.monotonic() - start < 2, f"the stop took {time.monotonic() - start:.1f} s")
+    refused = [line for line in server.log if " /healthz 400 34 bytes " in line]
+    check(len(refused) == 110005, f"{len(refused)} refusals logged")
+
+
+# Raw requests (each closing its connection), the whole status line, the headers the answer
+# has (names, Date left out; None: not compared) and its body (None: not compared).
+IMAGE_HEADERS = {"connection", "content-type", "etag", "cache-control",
+                 "access-control-allow-origin", "x-content-type-options", "content-length"}
+TEXT_HEADERS = {"connection", "content-type", "x-content-type-options", "content-length"}
+HEALTH_HEADERS = TEXT_HEADERS | {"cache-control"}
+CLOSE = "\r\nConnection: close\r\n\r\n"
+PROTOCOL = [
+    # A 304 names no length: RFC 9110 allows none but the 200's.
+    ("GET /button.png?template=1 HTTP/1.1\r\nHost: x\r\nIf-None-Match: *" + CLOSE,
+     "HTTP/1.1 304 Not Modified", IMAGE_HEADERS - {"content-length"}, b""),
+    ("HEAD /button.png?template=1 HTTP/1.1\r\nHost: x\r\nIf-None-Match: *" + CLOSE,
+     "HTTP/1.1 304 Not Modified", IMAGE_HEADERS - {"content-length"}, b""),
+    # The absolute form names the same resource as the origin form.
+    ("GET http://example.com/healthz HTTP/1.1\r\nHost: example.com" + CLOSE,
+     "HTTP/1.1 200 OK", HEALTH_HEADERS, b"ok\n"),
+    ("GET HTTPS://example.com/button.png?template=1 HTTP/1.1\r\nHost: x" + CLOSE,
+     "HTTP/1.1 200 OK", IMAGE_HEADERS, "/button.png?template=1"),
+    ("GET http://example.com?template=1 HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 200 OK",
+     None, None),
+    # One Host header, and for HTTP/1.1 exactly one.
+    ("GET /healthz HTTP/1.1" + CLOSE, "HTTP/1.1 400 Bad Request", TEXT_HEADERS,
+     b"an HTTP/1.1 request needs a Host header\n"),
+    ("GET /healthz HTTP/1.1\r\nHost: a\r\nhost: b" + CLOSE, "HTTP/1.1 400 Bad Request",
+     TEXT_HEADERS, b"the request has more than one Host header\n"),
+    ("GET /healthz HTTP/1.0\r\nHost: a\r\nHost: b\r\n\r\n", "HTTP/1.1 400 Bad Request",
+     TEXT_HEADERS, b"the request has more than one Host header\n"),
+    ("GET /healthz HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK", HEALTH_HEADERS, b"ok\n"),
+    # Refusals of the images' routes may be read from any origin, and so may a preflight.
+    ("GET /button.png?template=99 HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 400 Bad Request",
+     TEXT_HEADERS | {"access-control-allow-origin"},
+     b'template index "99" is not a number from 0 to 11\n'),
+    ("GET /button.bmp?template=1&transparent=1 HTTP/1.1\r\nHost: x" + CLOSE,
+     "HTTP/1.1 400 Bad Request", TEXT_HEADERS | {"access-control-allow-origin"}, None),
+    ("GET /nothing HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 404 Not Found", TEXT_HEADERS,
+     b"no such page; see /\n"),
+    ("OPTIONS /button.png?template=1 HTTP/1.1\r\nHost: x\r\nOrigin: http://a.example\r\n"
+     "Access-Control-Request-Method: GET\r\nAccess-Control-Request-Headers: if-none-match" +
+     CLOSE, "HTTP/1.1 204 No Content",
+     {"connection", "x-content-type-options", "access-control-allow-origin",
+      "access-control-allow-methods", "access-control-allow-headers", "access-control-max-age"},
+     b""),
+    ("OPTIONS /templates.json HTTP/1.1\r\nHost: x\r\nAccess-Control-Request-Method: GET" +
+     CLOSE, "HTTP/1.1 204 No Content", None, b""),
+    ("OPTIONS /button.png HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 405 Method Not Allowed",
+     TEXT_HEADERS | {"allow", "access-control-allow-origin"},
+     b"only GET and HEAD are answered\n"),
+    ("OPTIONS /healthz HTTP/1.1\r\nHost: x\r\nAccess-Control-Request-Method: GET" + CLOSE,
+     "HTTP/1.1 405 Method Not Allowed", TEXT_HEADERS | {"allow"}, None),
+    # A target holds no NUL, space or other control character.
+    ("GET /healthz\x00junk HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 400 Bad Request",
+     TEXT_HEADERS, b"the request target holds a space or a control character\n"),
+    ("GET /healthz?a b HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 400 Bad Request", TEXT_HEADERS,
+     b"the request target holds a space or a control character\n"),
+    ("GET /healthz?a\tb HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 400 Bad Request", None, None),
+    ("GET /healthz?a\x7fb HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 400 Bad Request", None, None),
+    ("GET /healthz?a%00b%20 HTTP/1.1\r\nHost: x" + CLOSE, "HTTP/1.1 200 OK", None, b"ok\n"),
+    # What counts as a body: any Transfer-Encoding, a Content-Length other than zero.
+    ("GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 0" + CLOSE, "HTTP/1.1 200 OK",
+     HEALTH_HEADERS, b"ok\n"),
+    ("GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 000" + CLOSE, "HTTP/1.1 200 OK",
+     HEALTH_HEADERS, b"ok\n"),
+    ("HEAD /button.png?template=1 HTTP/1.1\r\nHost: x\r\nContent-Length: 0" + CLOSE,
+     "HTTP/1.1 200 OK", IMAGE_HEADERS, b""),
+    ("GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 1" + CLOSE + "x",
+     "HTTP/1.1 413 Content Too Large", TEXT_HEADERS, b"a request may have no body\n"),
+    ("GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 10" + CLOSE + "0123456789",
+     "HTTP/1.1 413 Content Too Large", TEXT_HEADERS, b"a request may have no body\n"),
+    ("GET /healthz HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked" + CLOSE + "0\r\n\r\n",
+     "HTTP/1.1 413 Content Too Large", TEXT_HEADERS, b"a request may have no body\n"),
+]
+
+
+def check_protocol(server_binary, renderer):
+    with Server(server_binary) as server:
+        for data, status_line, names, body in PROTOCOL:
+            reply = raw_exchange(server.port, data.encode("latin-1"), timeout=5)
+            line, headers, got = split_answer(reply)
+            what = repr(data[:60])
+            check(line == status_line, f"{what}: {line!r}")
+            if names is not None:
+                check(set(headers) - {"date"} == names, f"{what}: headers {sorted(headers)}")
+            if isinstance(body, str):  # the same bytes as the origin form's answer
+                body = request(server.port, body)[2]
+            if body is not None:
+                check(got == body, f"{what}: body {got[:80]!r}")
+            if "access-control-allow-origin" in headers:
+                check(headers["access-control-allow-origin"] == "*", f"{what}: {headers}")
+            if status_line.startswith("HTTP/1.1 204"):
+                check(headers.get("access-control-allow-methods", "GET, HEAD") == "GET, HEAD" and
+                      headers.get("access-control-allow-headers", "If-None-Match") ==
+                      "If-None-Match", f"{what}: {headers}")
+        check(server.stop() == 0, "exit status")
+
+
+def free_port():
+    with socket.socket() as sock:
+        sock.bind((LOOPBACK, 0))
+        return sock.getsockname()[1]
+
+
+def wait_until_answering(port, process, timeout=20):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        check(process.poll() is None, f"the server ended with status {process.returncode}")
+        try:
+            return request(port, "/healthz", timeout=2)
+        except OSError:
+            time.sleep(0.05)
+    raise TestFailure("the server never answered")
+
+
+def check_logging(server_binary, renderer):
+    env = {**os.environ, "QT_QPA_PLATFORM": ""}
+    # A reader of standard error that stops reading holds up no request: lines are dropped,
+    # and counted, once the log cannot keep up.
+    process = subprocess.Popen([server_binary, "--listen", f"{LOOPBACK}:0", "--log-targets"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, env=env)
+    try:
+        first = process.stderr.readline().decode()
+        check("listening on" in first, f"start: {first!r}")
+        port = int(first.rsplit(":", 1)[1].rstrip("/\n"))
+        # Long lines (the targets logged) fill the pipe and the log's own 1 MiB quickly.
+        target = "/healthz?" + "x" * 2000
+        connection = http.client.HTTPConnection(LOOPBACK, port, timeout=5)
+        try:
+            for i in range(3000):
+                connection.request("GET", target)
+                response = connection.getresponse()
+                check(response.status == 200 and response.read() == b"ok\n", f"request {i}")
+        finally:
+            connection.close()
+        metrics = request(port, "/metrics")[2].decode()
+        dropped = [line for line in metrics.splitlines()
+                   if line.startswith("corvane_log_lines_dropped_total ")]
+        check(dropped and int(dropped[0].split()[1]) > 0, f"nothing counted as dropped: {dropped}")
+        # Read again from the stop on: every line is written whole or counted as dropped.
+        written = []
+        reader = threading.Thread(target=lambda: written.append(process.stderr.read()))
+        reader.start()
+        process.send_signal(signal.SIGTERM)
+        status = process.wait(15)
+        reader.join(15)
+        check(status == 0, f"exit status {status}")
+        lines = written[0].decode().splitlines(keepends=True)
+        check(lines and lines[-1] == "corvane-button-server: stopped\n" and
+              all(line.endswith("\n") for line in lines), f"the log's end: {lines[-3:]}")
+        requests = [line for line in lines if line.startswith("GET /healthz 200 3 bytes ")]
+        check(all(line.endswith(f' "{target}"\n') for line in requests), "a line cut short")
+        check(len(requests) + int(dropped[0].split()[1]) == 3000,
+              f"{len(requests)} lines written, {dropped[0]}")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+    # Standard error closed at start: no log line reaches a client.
+    port = free_port()
+    process = subprocess.Popen([server_binary, "--listen", f"{LOOPBACK}:{port}"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, env=env,
+                               preexec_fn=lambda: os.close(2))
+    try:
+        wait_until_answering(port, process)
+        # Else the first file or socket opened takes descriptor 2, and the log's lines with it.
+        check(os.readlink(f"/proc/{process.pid}/fd/2") == "/dev/null",
+              f"standard error is {os.readlink(f'/proc/{process.pid}/fd/2')}")
+        for i in range(20):
+            reply = raw_exchange(port, b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n" * 2 +
+                                 b"GET /healthz HTTP/1.1\r\nHost: x" + CLOSE.encode())
+            check(reply.count(b"HTTP/1.1 200 OK\r\n") == 3 and b"GET /healthz" not in reply and
+                  reply.endswith(b"ok\n"), f"answer {i}: {reply!r}")
+        process.send_signal(signal.SIGTERM)
+        check(process.wait(15) == 0, "exit status with standard error closed")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+    # The library's own answers before a request line is whole are logged and counted too.
+    with Server(server_binary) as server:
+        for data, status in ((b"GET /healthz HTTP/2.0\r\nHost: x\r\n\r\n", b"505"),
+                             (b"GET /" + b"a" * 40000 + b" HTTP/1.1\r\nHost: x\r\n\r\n", b"414")):
+            reply = raw_exchange(server.port, data)
+            check(reply.startswith(b"HTTP/1.1 " + status), f"{data[:30]!r}: {reply[:40]!r}")
+        metrics = request(server.port, "/metrics")[2].decode().splitlines()
+        check(server.stop() == 0, "exit status")
+    for status in ("414", "505"):
+        line = f'corvane_http_requests_total{{route="other",status="{status}"}} 1'
+        check(line in metrics, f"/metrics lacks {line}")
+    logged = [line for line in server.log if line.startswith("other other ")]
+    check([line.split(" ")[2] for line in logged] == ["505", "414"], f"logged: {logged}")
+
+
+def check_signals(server_binary, renderer):
+    # SIGHUP stops the service as SIGTERM and SIGINT do: the request in flight is answered,
+    # the status is 0.
+    for number in (signal.SIGHUP, signal.SIGTERM, signal.SIGINT):
+        with Server(server_binary) as server:
+            held = socket.create_connection((LOOPBACK, server.port), timeout=10)
+            held.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n")
+            time.sleep(0.2)
+            server.process.send_signal(number)
+            time.sleep(0.3)
+            held.sendall(b"\r\n")
+            reply = held.recv(4096)
+            held.close()
+            status = server.stop(timeout=10)
+        check(status == 0, f"signal {int(number)}: exit status {status}")
+        check(reply.startswith(b"HTTP/1.1 503 "), f"signal {int(number)}: in flight {reply[:40]!r}")
+        check(f"stopping on signal {int(number)}\n" in "".join(server.log), f"log: {server.log}")
+
+
+def limit_files(soft, hard=None):
+    def apply():
+        import resource
+        current_hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+        resource.setrlimit(resource.RLIMIT_NOFILE, (soft, current_hard if hard is None else hard))
+    return apply
+
+
+def open_limits(pid):
+    with open(f"/proc/{pid}/limits") as limits:
+        line = next(line for line in limits if line.startswith("Max open files"))
+    return int(line.split()[3])
+
+
+def hold_connections(port, count):
+    """Opens `count` connections at once, a request on each; returns the answers (b"" for a
+    connection closed unanswered), or fails when one is left hanging."""
+    socks = [socket.create_connection((LOOPBACK, port), timeout=5) for _ in range(count)]
+    try:
+        sent = []
+        for sock in socks:
+            try:
+                sock.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+                sent.append(True)
+            except OSError:  # refused and reset already
+                sent.append(False)
+        replies = []
+        for i, sock in enumerate(socks):
+            sock.settimeout(5)
+            try:
+                replies.append(sock.recv(4096) if sent[i] else b"")
+            except socket.timeout:
+                raise TestFailure(f"connection {i} of {count} left hanging")
+            except OSError:
+                replies.append(b"")
+        return replies
+    finally:
+        for sock in socks:
+            sock.close()
+
+
+def check_file_limit(server_binary, renderer):
+    # A soft limit below what 1000 connections need is raised to it (the hard one allowing).
+    with Server(server_binary, "--threads", "2", "--per-ip", "2000",
+                preexec_fn=limit_files(256)) as server:
+        needed = 1000 + 64 + 32 + 3 * 2
+        check(open_limits(server.process.pid) >= needed,
+              f"open files: {open_limits(server.process.pid)}")
+        replies = hold_connections(server.port, 600)
+        check(all(r.startswith(b"HTTP/1.1 200 ") for r in replies),
+              f"{sum(not r for r in replies)} of 600 connections unanswered")
+        check(server.stop() == 0, "exit status")
+    # A hard limit below it: the start says so, and connections past what fits are refused
+    # at once and counted, none left hanging.
+    with Server(server_binary, "--threads", "2", "--per-ip", "2000",
+                preexec_fn=limit_files(300, 300)) as server:
+        fitting = 300 - (64 + 32 + 3 * 2)
+        note = (f"corvane-button-server: 1000 connections need {1000 + 64 + 32 + 6} open files, "
+                f"300 are allowed (ulimit -n, LimitNOFILE=): serving {fitting} at once\n")
+        check(server.log[0] == note, f"start: {server.log[:2]}")
+        replies = hold_connections(server.port, fitting + 150)
+        answered = sum(r.startswith(b"HTTP/1.1 200 ") for r in replies)
+        refused = replies.count(b"")
+        # The two threads accepting at the same moment may each let one more in.
+        check(fitting <= answered <= fitting + 2 and answered + refused == fitting + 150,
+              f"{answered} answered, {refused} refused of {fitting + 150}")
+        time.sleep(0.3)
+        body = request(server.port, "/metrics")[2]
+        check(f"corvane_refused_connections_total {refused}\n".encode() in body,
+              f"{refused} refused: {[l for l in body.splitlines() if b'refused' in l]}")
+        check(server.stop() == 0, "exit status")
+
+
+def ipv6_loopback():
+    try:
+        with socket.socket(socket.AF_INET6) as sock:
+            sock.bind(("::1", 0))
+        return True
+    except OSError:
+        return False
+
+
+def check_dual_stack(server_binary, renderer):
+    if not ipv6_loopback():
+        print("skipped: no IPv6 loopback here")
+        return
+    env = {**os.environ, "QT_QPA_PLATFORM": ""}
+    # [::] takes IPv4 clients too; [::1] only IPv6 ones.
+    for listen, reachable in (("[::]", ("127.0.0.1", "::1")), ("[::1]", ("::1",))):
+        process = subprocess.Popen([server_binary, "--listen", f"{listen}:0"],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, env=env)
+        try:
+            first = process.stderr.readline().decode()
+            check(f"listening on http://{listen}:" in first, f"start: {first!r}")
+            port = int(first.rsplit(":", 1)[1].rstrip("/\n"))
+            for host in ("127.0.0.1", "::1"):
+                try:
+                    connection = http.client.HTTPConnection(host, port, timeout=5)
+                    connection.request("GET", "/healthz")
+                    answered = connection.getresponse().read() == b"ok\n"
+                    connection.close()
+                except ConnectionRefusedError:
+                    answered = False
+                check(answered == (host in reachable), f"{listen}: {host} answered {answered}")
+            process.send_signal(signal.SIGTERM)
+            check(process.wait(10) == 0, "exit status")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+
+def check_sent_as_logged(server_binary, renderer):
+    """Near the library's memory for one request, an answer may be queued and never sent:
+    the log and /metrics tell what each client really got."""
+    got = []
+    with Server(server_binary, "--per-ip", "1000") as server:
+        for fields in (0, 20):
+            for headers in range(430, 500):
+                reply = raw_exchange(server.port, b"GET /healthz?" + b"&" * max(0, fields - 1) +
+                                     b" HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" +
+                                     b"a:\r\n" * headers + b"\r\n", timeout=5)
+                got.append(reply.split(b" ")[1].decode() if reply else "-")
+        status, _, body = request(server.port, "/metrics")
+        check(server.stop() == 0, "exit status")
+    logged = [line.split(" ")[2] for line in server.log if " /healthz " in line]
+    print(f"{len(got)} requests: {got.count('-')} got nothing, statuses {sorted(set(got))}")
+    check("-" in got and "200" in got, f"the sweep no longer crosses the library's limit: {got}")
+    check(logged == got, f"logged {logged} for {got}")
+    text = body.decode()
+    for status in set(got):
+        label = "none" if status == "-" else status
+        line = f'corvane_http_requests_total{{route="/healthz",status="{label}"}} {got.count(status)}'
+        check(line in text.splitlines(), f"/metrics lacks {line}: {text[:600]}")
 
 
 def open_slow(port):
@@ -344,7 +823,7 @@ def check_garbage(server_binary, renderer):
         # Half-closed in every state of a request: before, within and after its head. A
         # head cut short is closed at the latest when the timeout runs out.
         for partial in (b"", b"GE", b"GET /healthz HTTP/1.1\r\nHo",
-                        b"GET /healthz HTTP/1.1\r\n\r\n"):
+                        b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"):
             with socket.create_connection((LOOPBACK, server.port), timeout=5) as sock:
                 sock.sendall(partial)
                 sock.shutdown(socket.SHUT_WR)

@@ -1,8 +1,10 @@
 """The shipped nginx set-up, run privately: nginx_test.py NGINX SERVER EXAMPLE_CONF WORK_DIR.
 Two server instances and nginx on free loopback ports, nginx as a foreground process with
 its prefix, temporary files, cache and logs under WORK_DIR. Checks the same bytes through
-nginx, a cache hit on the second request, and that killing one instance under load loses
-no request."""
+nginx, a cache hit on the second request, that idle gaps longer than the instances' idle
+timeout cost no request, that a hung instance (SIGSTOP) costs none and no request waits
+longer than the proxy's timeout, and that killing one instance under load loses no
+request."""
 
 import os
 import re
@@ -58,6 +60,57 @@ def wait_for_port(port, process, timeout=10):
     raise TestFailure("nginx did not listen")
 
 
+def seconds_of(text, directive):
+    """The value in seconds of `directive` ("name 3s;" or "name=3s") in the example; fails if
+    it is not there."""
+    found = re.search(rf"\b{directive}[\s=]+(\d+)s\b", text)
+    check(found, f"the example sets no {directive}")
+    return int(found.group(1))
+
+
+def idle_timeout(server_binary):
+    """The instances' idle timeout, as their --help states its default."""
+    help_text = subprocess.run([server_binary, "--help"], capture_output=True, text=True,
+                               timeout=30, env={**os.environ, "QT_QPA_PLATFORM": ""}).stdout
+    found = re.search(r"--connection-timeout <S>\s+Seconds .*?\(default (\d+)\)", help_text,
+                      re.DOTALL)
+    check(found, f"no default in --help: {help_text}")
+    return int(found.group(1))
+
+
+def base36(n, width=4):
+    digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    return "".join(digits[n // 36 ** k % 36] for k in reversed(range(width)))
+
+
+def load(nginx_port, clients, seconds, tag, max_requests=3000):
+    """Distinct requests (each one a cache miss) from `clients` threads for `seconds`; returns
+    (result, seconds taken) per request, result True for a whole 200."""
+    results, stop = [], threading.Event()
+
+    def client(number):
+        i = 0
+        while not stop.is_set() and i < max_requests:
+            i += 1
+            query = f"/button.png?template={i % 12}&text={tag}{base36(number * 10000 + i)}"
+            start = time.monotonic()
+            try:
+                status, headers, body = request(nginx_port, query, timeout=30)
+                result = status == 200 and len(body) == int(headers["content-length"]) or status
+            except Exception as error:
+                result = error
+            results.append((result, time.monotonic() - start))
+
+    threads = [threading.Thread(target=client, args=(n,)) for n in range(clients)]
+    for thread in threads:
+        thread.start()
+    time.sleep(seconds)
+    stop.set()
+    for thread in threads:
+        thread.join(60)
+    return results
+
+
 def run(nginx, server_binary, example, work):
     work = os.path.abspath(work)
     shutil.rmtree(work, ignore_errors=True)
@@ -83,6 +136,42 @@ def run(nginx, server_binary, example, work):
         status, headers, _ = request(nginx_port, "/healthz")
         check(status == 200 and headers.get("x-cache-status") != "HIT", "health through nginx")
 
+        # nginx must let an idle connection go before an instance closes it, or it sends
+        # requests into connections being closed (502s with both instances healthy).
+        text = open(example).read()
+        idle = idle_timeout(server_binary)
+        read_timeout = seconds_of(text, "proxy_read_timeout")
+        check(seconds_of(text, "keepalive_timeout") < idle,
+              f"nginx keeps idle connections as long as the instances ({idle} s) or longer")
+        for gap in range(2):
+            results = load(nginx_port, 6, 0.5, "ABC"[gap])
+            bad = [r for r, _ in results if r is not True]
+            check(results and not bad, f"before idle gap {gap}: {bad[:5]}")
+            time.sleep(idle + 0.5)
+        results = load(nginx_port, 6, 0.5, "C")
+        bad = [r for r, _ in results if r is not True]
+        check(results and not bad, f"after the idle gaps: {bad[:5]}")
+
+        # A hung instance: its socket still accepts, nothing answers. Every request still
+        # gets its button, none waiting much past the proxy's read timeout, also when the
+        # hung instance is tried again after its fail_timeout.
+        second.process.send_signal(signal.SIGSTOP)
+        try:
+            results = load(nginx_port, 6, seconds_of(text, "fail_timeout") + 3, "H")
+        finally:
+            second.process.send_signal(signal.SIGCONT)
+        bad = [r for r, _ in results if r is not True]
+        slowest = max(took for _, took in results)
+        print(f"{len(results)} requests with one instance hung: {len(bad)} failed, the slowest "
+              f"took {slowest:.1f} s")
+        check(len(results) > 20 and not bad, f"with one instance hung: {bad[:5]}")
+        check(slowest < read_timeout + 1.5, f"a request waited {slowest:.1f} s")
+        # Running again, the instance is back in nginx's turn once its fail_timeout is over.
+        time.sleep(seconds_of(text, "fail_timeout") + 1)
+        results = load(nginx_port, 6, 0.5, "R")
+        bad = [r for r, _ in results if r is not True]
+        check(results and not bad, f"after the hung instance went on: {bad[:5]}")
+
         results, stop = [], threading.Event()
 
         def client(number):
@@ -92,7 +181,8 @@ def run(nginx, server_binary, example, work):
                 query = f"/button.png?template={i % 12}&text={number}{i % 10000}"
                 try:
                     status, headers, body = request(nginx_port, query, timeout=10)
-                    results.append(status == 200 and len(body) == int(headers["content-length"]))
+                    results.append(status == 200 and len(body) == int(headers["content-length"])
+                                   or status)
                 except Exception as error:
                     results.append(error)
 

@@ -26,17 +26,24 @@ class Server:
     """corvane-button-server on 127.0.0.1, on a port the system picks (so parallel runs never
     meet), with its log kept as it comes."""
 
-    def __init__(self, binary, *arguments, start_timeout=20):
+    def __init__(self, binary, *arguments, start_timeout=20, env=None, preexec_fn=None):
         self.process = subprocess.Popen(
             [binary, "--listen", f"{LOOPBACK}:0", *arguments],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-            env={**os.environ, "QT_QPA_PLATFORM": ""})
+            env={**os.environ, "QT_QPA_PLATFORM": "", **(env or {})}, preexec_fn=preexec_fn)
         self.log = []
-        first = self._read_line(start_timeout)
         marker = "listening on http://127.0.0.1:"
+        deadline = time.monotonic() + start_timeout
+        first = ""
+        # Notes about the start (a file limit lowered, say) may come first.
+        while marker not in first and time.monotonic() < deadline:
+            first = self._read_line(deadline - time.monotonic())
+            if not first:
+                break
+            self.log.append(first)
         if marker not in first:
             self.process.kill()
-            raise TestFailure(f"the server did not start: {first!r}")
+            raise TestFailure(f"the server did not start: {self.log!r}")
         self.port = int(first.split(marker)[1].rstrip("/\n"))
         self._drain = threading.Thread(target=self._keep_log, daemon=True)
         self._drain.start()
@@ -108,6 +115,15 @@ def raw_exchange(port, data, timeout=5):
                 break
             received += chunk
         return received
+
+
+def resident_kib(pid):
+    """The process's resident memory, in KiB."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise TestFailure(f"no VmRSS for process {pid}")
 
 
 def percentile(values, fraction):

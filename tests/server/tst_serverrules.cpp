@@ -1,6 +1,7 @@
 // The service's rules without HTTP: the query's fields, the parameters against the renderer's
 // option rules and words, the canonical spelling, the bounded cache and tag matching.
 #include "buttonrequest.h"
+#include "connectionguard.h"
 #include "editorpage.h"
 #include "querystring.h"
 #include "replycache.h"
@@ -11,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <zlib.h>
 
 using namespace corvane;
@@ -39,6 +42,10 @@ private slots:
     void readsAcceptEncoding();
     void servesThePageFiles_data();
     void servesThePageFiles();
+    void countsClientsPerAddress_data();
+    void countsClientsPerAddress();
+    void takesEachLimitAndNothingPast_data();
+    void takesEachLimitAndNothingPast();
 };
 
 void TestServerRules::splitsQueries_data()
@@ -541,6 +548,25 @@ QByteArray resource(const QString &path)
 
 } // namespace
 
+namespace {
+
+// An IPv4 or IPv6 address as the library hands a client's over.
+sockaddr_storage socketAddress(const QByteArray &text)
+{
+    sockaddr_storage storage{};
+    auto *v4 = reinterpret_cast<sockaddr_in *>(&storage);
+    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+    if (inet_pton(AF_INET, text.constData(), &v4->sin_addr) == 1)
+        v4->sin_family = AF_INET;
+    else if (inet_pton(AF_INET6, text.constData(), &v6->sin6_addr) == 1)
+        v6->sin6_family = AF_INET6;
+    else
+        qFatal("not an address: %s", text.constData());
+    return storage;
+}
+
+} // namespace
+
 void TestServerRules::servesThePageFiles_data()
 {
     QTest::addColumn<int>("route");
@@ -607,6 +633,160 @@ void TestServerRules::servesThePageFiles()
     QCOMPARE(service.answer(request).status, 304);
     request.ifNoneMatch = tag; // the other representation's tag
     QCOMPARE(service.answer(request).status, 200);
+}
+
+void TestServerRules::countsClientsPerAddress_data()
+{
+    QTest::addColumn<QByteArrayList>("open"); // two connections, the limit per client
+    QTest::addColumn<QByteArray>("next");
+    QTest::addColumn<bool>("admitted");
+
+    const QByteArrayList sameV6Net{"2001:db8:1:2::1", "2001:db8:1:2:ffff:ffff:ffff:fffe"};
+    QTest::newRow("same /64, a third address")
+        << sameV6Net << QByteArray("2001:db8:1:2::3") << false;
+    QTest::newRow("the next /64") << sameV6Net << QByteArray("2001:db8:1:3::1") << true;
+    QTest::newRow("the /64 before") << sameV6Net << QByteArray("2001:db8:1:1:ffff::1") << true;
+    const QByteArrayList twoV4{"192.0.2.1", "::ffff:192.0.2.1"};
+    QTest::newRow("IPv4, plain and mapped, is one client")
+        << twoV4 << QByteArray("192.0.2.1") << false;
+    QTest::newRow("IPv4 mapped, another address")
+        << twoV4 << QByteArray("::ffff:192.0.2.2") << true;
+    QTest::newRow("IPv4 neighbours are other clients")
+        << QByteArrayList{"192.0.2.1", "192.0.2.1"} << QByteArray("192.0.2.2") << true;
+    QTest::newRow("mapped addresses are not one /64")
+        << QByteArrayList{"::ffff:192.0.2.1", "::ffff:192.0.2.1"} << QByteArray("::ffff:10.0.0.1")
+        << true;
+}
+
+void TestServerRules::countsClientsPerAddress()
+{
+    QFETCH(QByteArrayList, open);
+    QFETCH(QByteArray, next);
+    QFETCH(bool, admitted);
+    Metrics metrics;
+    ConnectionGuard guard(metrics, 100, 2, std::chrono::seconds(3600));
+    QList<GuardedConnection *> opened;
+    for (const QByteArray &address : open) {
+        const sockaddr_storage storage = socketAddress(address);
+        const auto *client = reinterpret_cast<const sockaddr *>(&storage);
+        QVERIFY(guard.admit(client));
+        opened << guard.opened(-1, client);
+    }
+    const sockaddr_storage storage = socketAddress(next);
+    QCOMPARE(guard.admit(reinterpret_cast<const sockaddr *>(&storage)), admitted);
+    // A connection closed makes room again.
+    guard.closed(opened.takeLast());
+    QVERIFY(guard.admit(reinterpret_cast<const sockaddr *>(&storage)));
+    for (GuardedConnection *connection : opened)
+        guard.closed(connection);
+}
+
+void TestServerRules::takesEachLimitAndNothingPast_data()
+{
+    // Every parameter's limits, each side. Taken: the canonical query and the attachment's
+    // name it gives (after '|'); refused: the whole reason.
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QString>("result");
+    const QString name64(64, u'n');
+    const auto downloadReason = [](const QString &value) {
+        return QStringLiteral("download \"%1\" is not a file name of 1 to 64 letters, digits, "
+                              "'.', '_' and '-' that starts with no '.'")
+            .arg(value);
+    };
+    const auto scaleReason = [](const char *value) {
+        return QStringLiteral("scale \"%1\" is not a whole number from 1 to 16").arg(value);
+    };
+    const auto templateReason = [](const char *value) {
+        return QStringLiteral("template index \"%1\" is not a number from 0 to 11").arg(value);
+    };
+
+    QTest::newRow("template 0") << QByteArray("template=0") << QStringLiteral("template=0|");
+    QTest::newRow("template 11") << QByteArray("template=11") << QStringLiteral("template=11|");
+    QTest::newRow("template 12") << QByteArray("template=12") << templateReason("12");
+    QTest::newRow("template -1") << QByteArray("template=-1") << templateReason("-1");
+    QTest::newRow("template empty") << QByteArray("template=") << templateReason("");
+
+    QTest::newRow("text of 5") << QByteArray("template=1&text=ABCDE")
+                               << QStringLiteral("template=1&text=ABCDE|");
+    QTest::newRow("text of 6") << QByteArray("template=1&text=ABCDEF")
+                               << QStringLiteral("text \"ABCDEF\" has 6 characters; a button "
+                                                 "takes at most 5");
+    QTest::newRow("text of 5 spaces") << QByteArray("template=1&text=+++++")
+                                      << QStringLiteral("template=1&text=%20%20%20%20%20|");
+
+    QTest::newRow("scale 1") << QByteArray("template=1&scale=1") << QStringLiteral("template=1|");
+    QTest::newRow("scale 2") << QByteArray("template=1&scale=2")
+                             << QStringLiteral("template=1&scale=2|");
+    QTest::newRow("scale 16") << QByteArray("template=1&scale=16")
+                              << QStringLiteral("template=1&scale=16|");
+    QTest::newRow("scale 0") << QByteArray("template=1&scale=0") << scaleReason("0");
+    QTest::newRow("scale 17") << QByteArray("template=1&scale=17") << scaleReason("17");
+
+    QTest::newRow("colour of 6 digits")
+        << QByteArray("color=00000a") << QStringLiteral("color=00000A|");
+    QTest::newRow("colour FFFFFF") << QByteArray("color=%23FFFFFF&text-color=FFFFFF")
+                                   << QStringLiteral("color=FFFFFF&text-color=FFFFFF|");
+    QTest::newRow("colour of 5 digits") << QByteArray("color=00000")
+                                        << QStringLiteral("color \"00000\" is not a colour written "
+                                                          "#RRGGBB");
+    QTest::newRow("colour of 7 digits") << QByteArray("color=0000000")
+                                        << QStringLiteral("color \"0000000\" is not a colour "
+                                                          "written #RRGGBB");
+    QTest::newRow("text colour of 7 digits")
+        << QByteArray("template=1&text-color=%231234567")
+        << QStringLiteral("text-color \"#1234567\" is not a colour written #RRGGBB");
+
+    QTest::newRow("transparent true")
+        << QByteArray("template=1&transparent=true") << QStringLiteral("template=1&transparent=1|");
+    QTest::newRow("transparent 0")
+        << QByteArray("template=1&transparent=0") << QStringLiteral("template=1|");
+    QTest::newRow("transparent TRUE")
+        << QByteArray("template=1&transparent=TRUE")
+        << QStringLiteral("transparent \"TRUE\" is not 1, true, 0 or false");
+    QTest::newRow("transparent 2") << QByteArray("template=1&transparent=2")
+                                   << QStringLiteral("transparent \"2\" is not 1, true, 0 or "
+                                                     "false");
+
+    QTest::newRow("font builtin") << QByteArray("template=1&font=builtin")
+                                  << QStringLiteral("template=1&font=builtin|");
+    QTest::newRow("font Builtin")
+        << QByteArray("template=1&font=Builtin")
+        << QStringLiteral("font \"Builtin\" is not builtin, the one font a URL may ask for");
+
+    QTest::newRow("download of 64")
+        << QByteArray("template=1&download=" + name64.toLatin1())
+        << QStringLiteral("template=1|") + name64 + QStringLiteral(".png");
+    QTest::newRow("download of 64 with .png")
+        << QByteArray("template=1&download=" + QByteArray(60, 'n') + ".PNG")
+        << QStringLiteral("template=1|") + QString(60, u'n') + QStringLiteral(".PNG");
+    QTest::newRow("download of 65")
+        << QByteArray("template=1&download=" + name64.toLatin1() + "n")
+        << QStringLiteral("download \"%1\" (cut to its first 32 of 65 characters) is not a file "
+                          "name of 1 to 64 letters, digits, '.', '_' and '-' that starts with no "
+                          "'.'")
+               .arg(QString(32, u'n'));
+    QTest::newRow("download of 1")
+        << QByteArray("template=1&download=a") << QStringLiteral("template=1|a.png");
+    QTest::newRow("download empty") << QByteArray("template=1&download=") << downloadReason({});
+    QTest::newRow("download of every kind")
+        << QByteArray("template=1&download=aZ09._-x") << QStringLiteral("template=1|aZ09._-x.png");
+    QTest::newRow("download with a space")
+        << QByteArray("template=1&download=a+b") << downloadReason(QStringLiteral("a b"));
+    QTest::newRow("download not ASCII")
+        << QByteArray("template=1&download=%C3%A9") << downloadReason(QStringLiteral("\u00e9"));
+}
+
+void TestServerRules::takesEachLimitAndNothingPast()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(QString, result);
+    const ParsedButtonRequest parsed = parseButtonRequest(ImageFormat::Png, query);
+    if (const auto *fault = std::get_if<RequestFault>(&parsed)) {
+        QCOMPARE(describeFault(*fault), result);
+        return;
+    }
+    const ButtonRequest &button = std::get<ButtonRequest>(parsed);
+    QCOMPARE(QString::fromLatin1(canonicalQuery(button)) + u'|' + button.downloadName, result);
 }
 
 // The service draws with the button font, which needs a GUI application (offscreen).
