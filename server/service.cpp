@@ -7,6 +7,9 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <zlib.h>
 
@@ -21,17 +24,18 @@ constexpr auto kImageCacheControl = "public, max-age=31536000, immutable";
 
 QByteArray templatesJson()
 {
-    QByteArray json = "[";
+    QJsonArray templates;
     for (int i = 0; i < kTemplateCount; ++i) {
         const TemplateColour &colour = kTemplateColours[i];
-        const QByteArray hex =
-            QByteArray::number((colour.red << 16) | (colour.green << 8) | colour.blue, 16)
-                .rightJustified(6, '0')
-                .toUpper();
-        json += (i ? ",\n " : "\n ") + QByteArray(R"({"index":)") + QByteArray::number(i) +
-                R"(,"color":"#)" + hex + R"(","name":")" + colour.name + "\"}";
+        templates.append(QJsonObject{
+            {QStringLiteral("index"), i},
+            {QStringLiteral("color"),
+             QStringLiteral("#%1")
+                 .arg((colour.red << 16) | (colour.green << 8) | colour.blue, 6, 16, QChar(u'0'))
+                 .toUpper()},
+            {QStringLiteral("name"), QLatin1String(colour.name)}});
     }
-    return json + "\n]\n";
+    return QJsonDocument(templates).toJson(QJsonDocument::Indented);
 }
 
 // The page's files travel inside the program, as every resource does.
