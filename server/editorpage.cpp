@@ -6,6 +6,8 @@
 #include "startbutton.h"
 #include "templates.h"
 
+#include <QHash>
+
 #include <array>
 #include <optional>
 
@@ -273,6 +275,33 @@ QByteArray attribute(const char *name, const QString &value)
     return QByteArray(" ") + name + "=\"" + escapeHtml(value) + '"';
 }
 
+// `page` with each "{{name}}" that `slotValues` names replaced by its value, in one pass; other
+// text, and a slot it does not name, stay as they are.
+QByteArray filledPage(const QByteArray &page, const QHash<QByteArray, QByteArray> &slotValues)
+{
+    QByteArray filled;
+    filled.reserve(page.size() + 4096);
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype open = page.indexOf("{{", from);
+        const qsizetype close = open < 0 ? -1 : page.indexOf("}}", open + 2);
+        if (close < 0)
+            break;
+        const auto value = slotValues.constFind(page.sliced(open + 2, close - open - 2));
+        if (value == slotValues.constEnd()) {
+            // Not a slot: its first brace stays, and the search goes on after it.
+            filled += page.sliced(from, open + 1 - from);
+            from = open + 1;
+            continue;
+        }
+        filled += page.sliced(from, open - from);
+        filled += *value;
+        from = close + 2;
+    }
+    filled += page.sliced(from);
+    return filled;
+}
+
 } // namespace
 
 QByteArray escapeHtml(const QString &text)
@@ -308,9 +337,11 @@ QByteArray editorPage(const QByteArray &page, QByteArrayView query)
     const PageState state = readState(query);
     const ButtonRequest &button = state.button;
 
-    QByteArray filled = page;
-    const auto fill = [&filled](const QByteArray &name, const QByteArray &value) {
-        filled.replace("{{" + name + "}}", value);
+    // Every slot's value, put into the page in one pass at the end, so that nothing filled
+    // in is read again as a slot.
+    QHash<QByteArray, QByteArray> slotValues;
+    const auto fill = [&slotValues](const QByteArray &name, const QByteArray &value) {
+        slotValues.insert(name, value);
     };
     // The templates' names and the text's limit are the editor's; what the user gave stays in
     // the controls, good or not.
@@ -360,7 +391,7 @@ QByteArray editorPage(const QByteArray &page, QByteArrayView query)
         fill("embed-html", "");
         fill("embed-markdown", "");
         fill("message", escapeHtml(QStringLiteral("直すまで出来上がりは変わりません。")));
-        return filled;
+        return filledPage(page, slotValues);
     }
 
     ButtonRequest output = button;
@@ -393,7 +424,7 @@ QByteArray editorPage(const QByteArray &page, QByteArrayView query)
     fill("embed-html", escapeHtml(QString::fromUtf8(imgTag)));
     fill("embed-markdown", escapeHtml("![" + markdownEscaped(alt) + "](" + pngPath + ')'));
     fill("message", "");
-    return filled;
+    return filledPage(page, slotValues);
 }
 
 } // namespace corvane::server

@@ -323,6 +323,11 @@ void TestServerRules::fillsThePageForTheState_data()
                                << QByteArray(" checked||GO|| aria-disabled=\"true\"||1e1|倍率 "
                                              "&quot;1e1&quot; は 1 から 16 の整数ではありません。"
                                              "|false");
+    // What the user gave is filled in once: a slot's name in it stays as it is.
+    QTest::newRow("scale written as a slot")
+        << QByteArray("template=3&text=GO&scale=%7B%7Bcomposed%7D%7D")
+        << QByteArray(" checked||GO|| aria-disabled=\"true\"||{{composed}}|倍率 "
+                      "&quot;{{composed}}&quot; は 1 から 16 の整数ではありません。|false");
     QTest::newRow("scale 17") << QByteArray("template=3&text=GO&scale=17")
                               << QByteArray(" checked||GO|| aria-disabled=\"true\"||17|倍率 "
                                             "&quot;17&quot; は 1 から 16 の整数ではありません。"
