@@ -69,10 +69,17 @@ build/fuzz/fuzz_registryvalue -max_total_time=45 -max_len=2048 -print_final_stat
 # project restricted to its fuzz target.
 cmake -S . -B build/fuzz-server -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF \
     -DCORVANE_BENCHMARKS=OFF -DCORVANE_FUZZERS=ON >/dev/null
-cmake --build build/fuzz-server --target fuzz_button_request
+cmake --build build/fuzz-server --target fuzz_button_request fuzz_block_png
 mkdir -p build/fuzz-server/corpus build/fuzz-server/artifacts
 build/fuzz-server/tests/server/fuzz/fuzz_button_request -max_total_time=30 -max_len=2048 \
     -print_final_stats=1 -dict=tests/server/fuzz/query.dict \
     -artifact_prefix=build/fuzz-server/artifacts/ build/fuzz-server/corpus
+
+# The block PNG encoder on images of every kind it chooses between, each file read back by
+# libpng, in the same build.
+mkdir -p build/fuzz-server/png-corpus
+build/fuzz-server/tests/output/fuzz/fuzz_block_png -max_total_time=30 -max_len=4096 \
+    -print_final_stats=1 -artifact_prefix=build/fuzz-server/artifacts/ \
+    build/fuzz-server/png-corpus
 
 stop_services
