@@ -16,7 +16,10 @@ if [ "${1-}" != --inside ]; then
         writable+=("$(realpath "$1")")
         shift
     done
-    [ "${1-}" = -- ] && [ $# -gt 1 ] || { echo "usage: $0 WRITABLE_FOLDER... -- COMMAND..." >&2; exit 2; }
+    if [ "${1-}" != -- ] || [ $# -lt 2 ]; then
+        echo "usage: $0 WRITABLE_FOLDER... -- COMMAND..." >&2
+        exit 2
+    fi
     shift
     sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo --preserve-env)
