@@ -5,6 +5,7 @@
 #include "blockpng.h"
 #include "imageformat.h"
 #include "scaledimage.h"
+#include "templates.h"
 
 #include <QImage>
 
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kButtonWidth = 69, kButtonHeight = 23;
 
 // The input, read from the front; past its end, a generator seeded by the whole input goes on.
 class Input {
@@ -103,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const unsigned flags = in.byte();
     const bool grey = flags & 1, corners = flags & 2, anyAlpha = (flags & 4) && !corners;
     // A button's size (the only one transparent corners are made for), or any small one.
-    int width = kButtonWidth, height = kButtonHeight;
+    int width = corvane::kButtonWidth, height = corvane::kButtonHeight;
     if (!corners && (flags & 8)) {
         width = 1 + int(in.byte() % 96);
         height = 1 + int(in.byte() % 32);
