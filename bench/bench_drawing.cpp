@@ -13,12 +13,28 @@ using namespace corvane;
 
 namespace {
 
+// The count-th text of bench/server-distinct.lua's fixed shuffle of all 36^5 texts of five
+// characters of 0-9 and A-Z: a Feistel network over 26 bits, applied again until the result
+// is below 36^5.
 QString distinctText(int count)
 {
+    constexpr int kTexts = 36 * 36 * 36 * 36 * 36;
+    constexpr int kKeys[] = {3371, 6547, 1283, 7919};
+    int n = count % kTexts;
+    do {
+        int left = n >> 13, right = n & 8191;
+        for (const int key : kKeys) {
+            const int mixed = ((right + key) * 2971 + (right * right) % 8191) % 8192;
+            const int next = left ^ mixed;
+            left = right;
+            right = next;
+        }
+        n = left * 8192 + right;
+    } while (n >= kTexts);
     static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    QString text(QLatin1Char(char('A' + count / 1000000)));
-    for (int place = 36 * 36 * 36; place >= 1; place /= 36)
-        text += QLatin1Char(digits[(count % 1000000 / place) % 36]);
+    QString text(5, QLatin1Char('0'));
+    for (int place = 4; place >= 0; --place, n /= 36)
+        text[place] = QLatin1Char(digits[n % 36]);
     return text;
 }
 
@@ -26,7 +42,7 @@ void drawDistinct(benchmark::State &state, ImageFormat format)
 {
     server::ButtonRequest request;
     request.format = format;
-    // Each thread its own texts, as each wrk thread has its own letter.
+    // Each thread its own texts, as each wrk thread has its own share of them.
     int count = state.thread_index() * 1000000;
     for (auto _ : state) {
         ++count;

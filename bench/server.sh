@@ -2,7 +2,9 @@
 # corvane-button-server under wrk on loopback, in turns with what it is compared with:
 #  - distinct buttons (every request renders; as PNG and as BMP) against a Node.js server
 #    that renders one SVG badge per request with npm's badgen, both at 1 and at 4 threads
-#    (Node: processes) pinned to the same cores;
+#    (Node: processes) pinned to the same cores. Every run asks for texts that no earlier run
+#    against the same server asked for (bench/server-distinct.lua), and the server's count of
+#    drawings must have grown by at least the requests answered, or the bench stops;
 #  - one URL again and again (answered from the server's cache) against nginx serving the
 #    same PNG bytes from a file, with the same cores;
 #  - the server's peak memory (VmHWM) under load with its cache full;
@@ -27,7 +29,9 @@ done
 work=$PWD/build/bench-server
 mkdir -p "$work"
 if [ ! -d "$work/node_modules/badgen" ]; then
-    npm install --prefix "$work" --no-save --no-audit --no-fund badgen >/dev/null
+    # Its downloads and logs stay in the build as well, out of the home.
+    npm install --prefix "$work" --cache "$work/npm-cache" --no-save --no-audit --no-fund \
+        badgen >/dev/null
 fi
 export NODE_PATH=$work/node_modules
 
@@ -102,17 +106,39 @@ CONF
     wait_port "$port"
 }
 
-# Requests a second and p99 in milliseconds of one wrk run: "RPS P99".
-measure() { # URL [LUA]
-    local output
-    output=$(taskset -c "$load_cores" wrk -t2 -c"$connections" -d"${seconds}s" --latency \
-        ${2:+-s "$2"} "$1")
-    local rps p99
+# Requests a second and p99 in milliseconds of one wrk run, and the requests answered:
+# "RPS P99 REQUESTS". With the distinct buttons' script, RUN of RUNS says which texts to ask.
+wrk_threads=2
+measure() { # URL [RUN RUNS]
+    local output script=()
+    [ $# -eq 3 ] && script=(-s bench/server-distinct.lua "$1" -- "$2" "$3" "$wrk_threads")
+    [ $# -eq 1 ] && script=("$1")
+    output=$(taskset -c "$load_cores" wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" \
+        --latency "${script[@]}")
+    local rps p99 requests
     rps=$(awk '/^Requests\/sec/ { print $2 }' <<<"$output")
+    requests=$(awk '/ requests in / { print $1 }' <<<"$output")
     p99=$(awk '$1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us/, "", v); v /= 1000 }
             else if (v ~ /ms$/) { sub(/ms/, "", v) } else if (v ~ /s$/) { sub(/s/, "", v); v *= 1000 }
             print v }' <<<"$output")
-    echo "$rps $p99"
+    echo "$rps $p99 $requests"
+}
+
+# The buttons the server has drawn so far.
+drawings() { curl -sS "http://127.0.0.1:$1/metrics" | awk '/^corvane_render_seconds_count/ { print $2 }'; }
+
+# measure() of distinct buttons on the server at PORT; stops the bench when fewer buttons were
+# drawn than requests answered, which means some came from the cache.
+measure_distinct() { # PORT URL RUN RUNS
+    local before figures after
+    before=$(drawings "$1")
+    figures=$(measure "$2" "$3" "$4")
+    after=$(drawings "$1")
+    if [ "$((after - before))" -lt "${figures##* }" ]; then
+        echo "only $((after - before)) buttons drawn for ${figures##* } requests to $2" >&2
+        exit 1
+    fi
+    echo "$figures"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -127,11 +153,17 @@ for threads in 1 4; do
     start_nginx "$threads" "$work/one.png"; nginx_port=$port
     cmp -s "$work/one.png" <(curl -sS "http://127.0.0.1:$nginx_port/button.png") ||
         { echo "nginx serves other bytes" >&2; exit 1; }
+    # Each round's PNG and BMP runs ask for texts of their own, across all rounds; badgen
+    # keeps nothing, and gets the PNG run's.
+    runs=$((2 * rounds))
     for round in $(seq "$rounds"); do
+        png_run=$((2 * (round - 1))) bmp_run=$((2 * round - 1))
         # The contenders take turns, so that drift of the machine hits each alike.
-        echo "server-distinct $threads $(measure "http://127.0.0.1:$server_port/button.png?" bench/server-distinct.lua)" >>"$results"
-        echo "server-distinct-bmp $threads $(measure "http://127.0.0.1:$server_port/button.bmp?" bench/server-distinct.lua)" >>"$results"
-        echo "badgen-distinct $threads $(measure "http://127.0.0.1:$badgen_port/badge?" bench/server-distinct.lua)" >>"$results"
+        figures=$(measure_distinct "$server_port" "http://127.0.0.1:$server_port/button.png?" "$png_run" "$runs")
+        echo "server-distinct $threads $figures" >>"$results"
+        figures=$(measure_distinct "$server_port" "http://127.0.0.1:$server_port/button.bmp?" "$bmp_run" "$runs")
+        echo "server-distinct-bmp $threads $figures" >>"$results"
+        echo "badgen-distinct $threads $(measure "http://127.0.0.1:$badgen_port/badge?" "$png_run" "$runs")" >>"$results"
         echo "server-repeated $threads $(measure "http://127.0.0.1:$server_port/$one_url")" >>"$results"
         echo "nginx-repeated $threads $(measure "http://127.0.0.1:$nginx_port/button.png")" >>"$results"
         echo "round $round at $threads threads done" >&2

@@ -12,7 +12,7 @@ run_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-qpa-pl
 windows_packages=("${run_packages[@]}" qt6-base-dev-tools g++-mingw-w64-x86-64 libz-mingw-w64-dev
     nsis osslsigncode wine64 xz-utils)
 test_packages=("${windows_packages[@]}" cups poppler-utils
-    xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev
+    xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev libpng-dev
     hyperfine desktop-file-utils libxcb-damage0-dev xclip dpkg-dev lintian appstream
     fonts-dejavu-core mandoc
     python3 curl nginx systemd wrk chromium chromium-driver python3-selenium)

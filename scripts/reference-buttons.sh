@@ -9,4 +9,12 @@ cd "$(dirname "$0")/.."
 renderer=${1:-build/release}/cli/corvane-button
 [ -x "$renderer" ] || { echo "$renderer is missing: build it first" >&2; exit 1; }
 "$renderer" --builtin-font --batch tests/reference/buttons.txt --output-dir tests/reference
+# The PNG ones, each with its scale and corners.
+while IFS=$'\t' read -r template text scale corners name; do
+    case $template in '#'* | '') continue ;; esac
+    transparent=()
+    [ "$corners" = transparent ] && transparent=(--transparent)
+    "$renderer" --builtin-font --template "$template" --text "$text" --scale "$scale" \
+        "${transparent[@]}" --output "tests/reference/$name"
+done <tests/reference/png-buttons.txt
 git status --short tests/reference

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in a normal build
 # with the printing and real-window services running, once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Then checks that the machine's print system and the users' home
-# folders are as they were.
+# UndefinedBehaviorSanitizer. Everything after the installation runs sealed (scripts/sealed.sh):
+# the users' home folders and /etc/cups are read-only to it, but for the build folder and the
+# Windows Qt kept in the user's cache folder, so a test that writes there fails by name.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
+export CORVANE_QT_CACHE=${CORVANE_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane}
 
-bash scripts/install-deps.sh test
+if [ "${CORVANE_TEST_SEALED:-}" != 1 ]; then
+    bash scripts/install-deps.sh test
+    CORVANE_TEST_SEALED=1 exec bash scripts/sealed.sh build "$CORVANE_QT_CACHE" -- \
+        bash scripts/test.sh
+fi
 
 # Tests and benchmarks on explicitly: the run command configures the same folder without them.
 # Every test group is asked for, so that a missing tool stops the run instead of leaving its
@@ -20,13 +26,10 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_T
 cmake --build build/release -j "$jobs"
 
 source scripts/services.sh
-source scripts/machine-state.sh
 mkdir -p build/services
-machine_state_save build/services
 # Programs under test (a browser, dconf, Mesa's shader cache, fontconfig) keep files in the
 # user's home; they get one of their own in the build, named in the XDG folders too, since
 # Mesa finds the home through the password database. The Windows Qt stays where it is kept.
-export CORVANE_QT_CACHE=${CORVANE_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane}
 export HOME="$root/build/services/home"
 rm -rf "$HOME" && mkdir -p "$HOME"
 export XDG_CACHE_HOME="$HOME/.cache" XDG_CONFIG_HOME="$HOME/.config" \
@@ -66,11 +69,17 @@ build/fuzz/fuzz_registryvalue -max_total_time=45 -max_len=2048 -print_final_stat
 # project restricted to its fuzz target.
 cmake -S . -B build/fuzz-server -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF \
     -DCORVANE_BENCHMARKS=OFF -DCORVANE_FUZZERS=ON >/dev/null
-cmake --build build/fuzz-server --target fuzz_button_request
+cmake --build build/fuzz-server --target fuzz_button_request fuzz_block_png
 mkdir -p build/fuzz-server/corpus build/fuzz-server/artifacts
 build/fuzz-server/tests/server/fuzz/fuzz_button_request -max_total_time=30 -max_len=2048 \
     -print_final_stats=1 -dict=tests/server/fuzz/query.dict \
     -artifact_prefix=build/fuzz-server/artifacts/ build/fuzz-server/corpus
 
+# The block PNG encoder on images of every kind it chooses between, each file read back by
+# libpng, in the same build.
+mkdir -p build/fuzz-server/png-corpus
+build/fuzz-server/tests/output/fuzz/fuzz_block_png -max_total_time=30 -max_len=4096 \
+    -print_final_stats=1 -artifact_prefix=build/fuzz-server/artifacts/ \
+    build/fuzz-server/png-corpus
+
 stop_services
-machine_state_check build/services

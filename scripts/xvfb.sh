@@ -3,8 +3,11 @@
 # sets XVFB_PID (the caller stops it) and returns once the server answers; fails if it does not.
 start_private_xvfb() {
     local work=$1 i
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/xvfb.display" </dev/null \
-        >"$work/xvfb.log" 2>&1 &
+    # -noreset: when its last running client leaves, a server that resets drops every client
+    # still in its connection setup, which then "could not connect to display": a program
+    # starting just as the previous xdotool ends.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/xvfb.display" \
+        </dev/null >"$work/xvfb.log" 2>&1 &
     XVFB_PID=$!
     for i in $(seq 100); do
         [ -s "$work/xvfb.display" ] && break

@@ -10,10 +10,27 @@
 
 namespace corvane::server {
 
+namespace {
+
+// The embedded font with no other font standing in for a character it lacks, as the renderer's
+// --builtin-font draws, which leaves the system's fonts out: the same pixels on every machine.
+const ButtonFace &embeddedFaceAlone()
+{
+    static const ButtonFace face = [] {
+        ButtonFace alone = embeddedButtonFace();
+        alone.font.setStyleStrategy(
+            QFont::StyleStrategy(alone.font.styleStrategy() | QFont::NoFontMerging));
+        return alone;
+    }();
+    return face;
+}
+
+} // namespace
+
 void prepareButtonDrawing()
 {
     (void)buttonFace();
-    (void)embeddedButtonFace();
+    (void)embeddedFaceAlone();
     // The editor's start-up button, the page's first.
     ButtonRequest warmUp;
     warmUp.templateIndex = kStartTemplate;
@@ -29,7 +46,7 @@ QByteArray drawButton(const ButtonRequest &request)
     thread_local std::optional<PictureBox> systemBox, embeddedBox;
     std::optional<PictureBox> &box = request.builtinFont ? embeddedBox : systemBox;
     if (!box)
-        box.emplace(request.builtinFont ? makeButtonPictureBox(embeddedButtonFace())
+        box.emplace(request.builtinFont ? makeButtonPictureBox(embeddedFaceAlone())
                                         : makeButtonPictureBox());
     cli::RenderOptions options;
     options.format = request.format;

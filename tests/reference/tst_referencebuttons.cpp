@@ -6,7 +6,8 @@
 #include <QFontDatabase>
 #include <QtTest>
 
-// The buttons as they must look, stored as the bitmap files that 出力 and the renderer write.
+// The buttons as they must look, stored as the bitmap files that 出力 and the renderer write,
+// and a few as the renderer's enlarged PNG files.
 // Every other test holds the program against its own composer, so a Qt, FreeType or font
 // update that moves a glyph passes there and fails here. scripts/reference-buttons.sh draws the
 // files again when a change is meant to change the look.
@@ -22,6 +23,8 @@ private slots:
     void composerDrawsTheReference();
     void rendererDrawsTheReferences_data();
     void rendererDrawsTheReferences();
+    void pngReferences_data();
+    void pngReferences();
 
 private:
     struct Reference {
@@ -30,6 +33,12 @@ private:
         QString name;
     };
     QList<Reference> m_references;
+    struct PngReference {
+        Reference button;
+        int scale = 1;
+        bool transparent = false;
+    };
+    QList<PngReference> m_pngReferences;
 };
 
 namespace {
@@ -38,14 +47,23 @@ const QString kFolder = QStringLiteral(CORVANE_REFERENCE_DIR);
 
 using corvane::test::readAll;
 
+// The fields of a list line, or none for a comment or an empty line.
+QStringList listFields(const QByteArray &line)
+{
+    const QString text = QString::fromUtf8(line).chopped(1);
+    if (text.isEmpty() || text.startsWith(u'#'))
+        return {};
+    return text.split(u'\t');
+}
+
 // Empty when `actual` holds the bytes of the reference `name`; otherwise how it differs.
 QString difference(const QByteArray &actual, const QString &name)
 {
     const QByteArray expected = readAll(kFolder + u'/' + name);
     if (actual == expected && !expected.isEmpty())
         return {};
-    const QImage want = QImage::fromData(expected, "BMP");
-    const QImage got = QImage::fromData(actual, "BMP");
+    const QImage want = QImage::fromData(expected);
+    const QImage got = QImage::fromData(actual);
     if (want.isNull() || got.isNull() || want.size() != got.size())
         return QStringLiteral("%1: %2 bytes, the reference %3")
             .arg(name)
@@ -56,11 +74,11 @@ QString difference(const QByteArray &actual, const QString &name)
     for (int y = 0; y < want.height(); ++y)
         for (int x = 0; x < want.width(); ++x)
             if (want.pixel(x, y) != got.pixel(x, y) && differing++ == 0)
-                first = QStringLiteral("(%1, %2) is #%3, the reference #%4")
+                first = QStringLiteral("(%1, %2) is #%3, the reference #%4 (AARRGGBB)")
                             .arg(x)
                             .arg(y)
-                            .arg(got.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'))
-                            .arg(want.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'));
+                            .arg(got.pixel(x, y), 8, 16, QLatin1Char('0'))
+                            .arg(want.pixel(x, y), 8, 16, QLatin1Char('0'));
     if (differing == 0)
         return QStringLiteral("%1: the same pixels in other bytes").arg(name);
     return QStringLiteral("%1: %2 pixels differ, first %3").arg(name).arg(differing).arg(first);
@@ -74,14 +92,27 @@ void ReferenceButtonsTest::initTestCase()
     QFile list(kFolder + QStringLiteral("/buttons.txt"));
     QVERIFY2(list.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(list.fileName()));
     while (!list.atEnd()) {
-        const QString line = QString::fromUtf8(list.readLine()).chopped(1);
-        if (line.isEmpty() || line.startsWith(u'#'))
+        const QStringList fields = listFields(list.readLine());
+        if (fields.isEmpty())
             continue;
-        const QStringList fields = line.split(u'\t');
         QCOMPARE(fields.size(), 3);
         m_references.append({fields[0].toInt(), fields[1], fields[2]});
     }
     QVERIFY(m_references.size() >= 5);
+    // The PNG ones: template, text, scale, corners, file.
+    QFile pngList(kFolder + QStringLiteral("/png-buttons.txt"));
+    QVERIFY2(pngList.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(pngList.fileName()));
+    while (!pngList.atEnd()) {
+        const QStringList fields = listFields(pngList.readLine());
+        if (fields.isEmpty())
+            continue;
+        QCOMPARE(fields.size(), 5);
+        QVERIFY2(fields[3] == u"opaque" || fields[3] == u"transparent", qPrintable(fields[3]));
+        m_pngReferences.append({{fields[0].toInt(), fields[1], fields[4]},
+                                fields[2].toInt(),
+                                fields[3] == u"transparent"});
+    }
+    QVERIFY(m_pngReferences.size() >= 2);
     QVERIFY2(!QFontDatabase::families().contains(QStringLiteral("LCARS")),
              "an \"LCARS\" is installed although FONTCONFIG_FILE names no fonts");
 }
@@ -170,6 +201,67 @@ void ReferenceButtonsTest::rendererDrawsTheReferences()
         const QString differs = difference(readAll(dir.filePath(reference.name)), reference.name);
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }
+}
+
+void ReferenceButtonsTest::pngReferences_data()
+{
+    QTest::addColumn<int>("templateIndex");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<bool>("transparent");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("byRenderer");
+    for (const PngReference &reference : std::as_const(m_pngReferences)) {
+        for (const bool byRenderer : {false, true})
+            QTest::newRow(
+                qPrintable(reference.button.name + (byRenderer ? QStringLiteral(", renderer")
+                                                               : QStringLiteral(", composer"))))
+                << reference.button.templateIndex << reference.button.text << reference.scale
+                << reference.transparent << reference.button.name << byRenderer;
+    }
+}
+
+// The composer with the corners and the enlarging PNG encoder, as the renderer and the
+// service use them, and the renderer's file.
+void ReferenceButtonsTest::pngReferences()
+{
+    QFETCH(int, templateIndex);
+    QFETCH(QString, text);
+    QFETCH(int, scale);
+    QFETCH(bool, transparent);
+    QFETCH(QString, name);
+    QFETCH(bool, byRenderer);
+    QByteArray png;
+    if (byRenderer) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QStringList arguments{QStringLiteral("--builtin-font"),
+                              QStringLiteral("--template"),
+                              QString::number(templateIndex),
+                              QStringLiteral("--text"),
+                              text,
+                              QStringLiteral("--scale"),
+                              QString::number(scale),
+                              QStringLiteral("--output"),
+                              dir.filePath(QStringLiteral("b.png"))};
+        if (transparent)
+            arguments << QStringLiteral("--transparent");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        const corvane::test::ProcessResult result = corvane::test::runProcess(
+            QStringLiteral(CORVANE_BUTTON_EXECUTABLE), arguments, environment, dir.path());
+        QVERIFY2(result.status == 0, result.err.constData());
+        png = readAll(dir.filePath(QStringLiteral("b.png")));
+    } else {
+        corvane::PictureBox box = corvane::makeButtonPictureBox();
+        corvane::composeColouredButton(templateIndex, text, {}, box);
+        const QImage image =
+            transparent ? corvane::withTransparentCorners(box.image(), box.ink()) : box.image();
+        png = corvane::encodeScaledImage(image, corvane::ImageFormat::Png, scale);
+    }
+    const QString differs = difference(png, name);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 QTEST_MAIN(ReferenceButtonsTest)

@@ -11,6 +11,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 from serverrun import (LOOPBACK, Server, TestFailure, check, percentile, raw_exchange,
                        request, resident_kib)
@@ -35,6 +36,9 @@ SAME_BYTES = [
      ["--template", "11", "--text", "ABCDE", "--builtin-font"]),
     ("/button.bmp?color=112233&text=%C3%85gW&font=builtin&scale=3",
      ["--color", "#112233", "--text", "\u00c5gW", "--builtin-font", "--scale", "3"]),
+    # A character the built-in font lacks: no other font stands in.
+    ("/button.png?template=5&text=%E6%97%A5A&font=builtin",
+     ["--template", "5", "--text", "\u65e5A", "--builtin-font"]),
     ("/button.png?text=12345&template=2&transparent=true&download=panel",
      ["--template", "2", "--text", "12345", "--transparent"]),
 ]
@@ -894,6 +898,142 @@ def check_stop_under_load(server_binary, renderer):
         check(held_reply.startswith(b"HTTP/1.1 200") and b"image/png" in held_reply,
               f"the request in flight: {held_reply[:40]!r}")
         check(status == 0, f"exit status {status}")
+
+
+# Looks a URL can ask for, each with the renderer's options for a batch of them: format,
+# scale, transparent corners, and then the built-in font (the two of a pair differ in it).
+LOOKS = [(image_format, scale, transparent, builtin)
+         for image_format, scale, transparent in [
+             ("png", 1, False), ("bmp", 1, False), ("png", 2, True), ("png", 16, False),
+             ("bmp", 3, False), ("png", 5, True), ("png", 9, False), ("bmp", 16, False)]
+         for builtin in (False, True)]
+# Texts of up to five characters: wide letters that get condensed, thin ones, digits, a
+# space, accented and Japanese characters (which the built-in font lacks).
+TEXT_CHARACTERS = "WMABCijl.09 -\u00c5\u00e9\u65e5\u672c"
+
+
+def distinct_buttons(count, seed):
+    """`count` different buttons, each as (target, look, batch line fields); many come with a
+    twin that differs in one thing only (the font, the text's colour or the bar's), which an
+    answer kept for the other must not stand in for."""
+    chosen, rng = {}, random.Random(seed)
+
+    def add(look, template, text, bar, ink):
+        image_format, scale, transparent, builtin = LOOKS[look]
+        query = [("template", str(template)), ("text", text)]
+        query += [("color", bar)] if bar else []
+        query += [("text-color", ink)] if ink else []
+        query += [("scale", str(scale))] if scale > 1 else []
+        query += [("transparent", "1")] if transparent else []
+        query += [("font", "builtin")] if builtin else []
+        target = (f"/button.{image_format}?"
+                  + urllib.parse.urlencode(query, quote_via=urllib.parse.quote))
+        chosen.setdefault(target, (look, [str(template), text, f"#{bar}" if bar else "",
+                                          f"#{ink}" if ink else ""]))
+
+    def colour():
+        return f"{rng.randrange(1, 1 << 24):06X}"
+
+    while len(chosen) < count:
+        look = rng.randrange(len(LOOKS))
+        template = rng.randrange(12)
+        text = "".join(rng.choice(TEXT_CHARACTERS) for _ in range(rng.randrange(6)))
+        bar = colour() if rng.random() < 0.3 else ""
+        ink = colour() if rng.random() < 0.3 else ""
+        add(look, template, text, bar, ink)
+        twin = rng.randrange(5)
+        if twin == 0:
+            add(look ^ 1, template, text, bar, ink)
+        elif twin == 1:
+            add(look, template, text, bar, "" if ink else colour())
+        elif twin == 2:
+            add(look, template, text, "" if bar else colour(), ink)
+    return [(target, look, fields) for target, (look, fields) in chosen.items()]
+
+
+def renderer_batches(renderer, buttons, folder):
+    """The renderer's file for each button, drawn in one batch a look."""
+    files = {}
+    for look, (image_format, scale, transparent, builtin) in enumerate(LOOKS):
+        lines, names = [], []
+        for number, (target, button_look, fields) in enumerate(buttons):
+            if button_look == look:
+                template, text, bar, ink = fields
+                lines.append("\t".join([template, text, f"b{number}", bar, ink]) + "\n")
+                names.append((target, f"b{number}"))
+        if not lines:
+            continue
+        out = os.path.join(folder, str(look))
+        os.mkdir(out)
+        with open(os.path.join(folder, f"{look}.txt"), "w", encoding="utf-8") as batch:
+            batch.writelines(lines)
+        arguments = ["--batch", os.path.join(folder, f"{look}.txt"), "--output-dir", out,
+                     "--format", image_format, "--scale", str(scale)]
+        arguments += ["--transparent"] if transparent else []
+        arguments += ["--builtin-font"] if builtin else []
+        subprocess.run([renderer, *arguments], check=True, timeout=600,
+                       env={**os.environ, "QT_QPA_PLATFORM": ""})
+        for target, name in names:
+            with open(os.path.join(out, name), "rb") as file:
+                files[target] = file.read()
+    return files
+
+
+def check_concurrent_bytes(server_binary, renderer):
+    # Many buttons, every one different, each asked twice (the second time often while
+    # others are drawn), by 16 clients of 8 server threads.
+    buttons = distinct_buttons(400, seed=25)
+    with tempfile.TemporaryDirectory() as folder:
+        expected = renderer_batches(renderer, buttons, folder)
+    targets = [target for target, _, _ in buttons] * 2
+    random.Random(7).shuffle(targets)
+    failures, lock, next_index = [], threading.Lock(), [0]
+
+    def client():
+        connection = None
+        while True:
+            with lock:
+                if next_index[0] == len(targets) or len(failures) >= 5:
+                    break
+                target = targets[next_index[0]]
+                next_index[0] += 1
+            try:
+                connection = connection or http.client.HTTPConnection(LOOPBACK, server.port,
+                                                                      timeout=60)
+                connection.request("GET", target)
+                response = connection.getresponse()
+                body = response.read()
+                kind = response.getheader("content-type")
+                length = response.getheader("content-length")
+            except (OSError, http.client.HTTPException) as error:
+                with lock:
+                    failures.append(f"{target}: {error!r}")
+                connection = None
+                continue
+            image_format = "png" if target.startswith("/button.png") else "bmp"
+            problem = (f"status {response.status} {body[:80]!r}" if response.status != 200
+                       else f"Content-Type {kind}" if kind != f"image/{image_format}"
+                       else f"Content-Length {length} for {len(body)} bytes"
+                       if length != str(len(body))
+                       else f"{len(body)} bytes differ from the renderer's {len(expected[target])}"
+                       if body != expected[target] else None)
+            if problem:
+                with lock:
+                    failures.append(f"{target}: {problem}")
+        if connection:
+            connection.close()
+
+    with Server(server_binary, "--threads", "8", "--per-ip", "64") as server:
+        clients = [threading.Thread(target=client) for _ in range(16)]
+        for thread in clients:
+            thread.start()
+        for thread in clients:
+            thread.join(600)
+        check(not any(thread.is_alive() for thread in clients), "a client is still waiting")
+        check(not failures, "answers not the renderer's:\n" + "\n".join(failures))
+        check(next_index[0] == len(targets), f"only {next_index[0]} of {len(targets)} asked")
+        check(server.stop() == 0, "exit status")
+    print(f"{len(targets)} answers of {len(buttons)} buttons, each the renderer's bytes")
 
 
 CHECKS = {name[len("check_"):]: function for name, function in globals().items()
