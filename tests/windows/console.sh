@@ -9,13 +9,10 @@ set -euo pipefail
 stage=$1 native=$3 launchtool=$4
 source "$(dirname "$0")/wine.sh"
 work=$(realpath -m "$2/console")
-rm -rf "$work" && mkdir -p "$work/locale"
+rm -rf "$work" && mkdir -p "$work"
 wine_env "$2"
 unset DISPLAY
-# Wine reads Unix file names in the locale's character set: a Japanese locale of the test's own.
-localedef -i ja_JP -f UTF-8 "$work/locale/ja_JP.UTF-8" >"$work/localedef.log" 2>&1 ||
-    [ -f "$work/locale/ja_JP.UTF-8/LC_CTYPE" ] || { cat "$work/localedef.log"; exit 1; }
-export LOCPATH=$work/locale
+wine_japanese_locale "$work"
 wine_start_server
 trap wine_stop_server EXIT
 # script(1) sends the terminal an end of file once its own input ends, which can close Wine's

@@ -42,3 +42,13 @@ wine_stop_server() {
     wineserver -k </dev/null >/dev/null 2>&1 || true
     wineserver -w </dev/null >/dev/null 2>&1 || true
 }
+
+# wine_japanese_locale DIR: a Japanese UTF-8 locale of the test's own in DIR/locale, taken for
+# LOCPATH, since Wine reads Unix file names in the locale's character set and the machine may
+# have no Japanese locale.
+wine_japanese_locale() {
+    mkdir -p "$1/locale"
+    localedef -i ja_JP -f UTF-8 "$1/locale/ja_JP.UTF-8" >"$1/localedef.log" 2>&1 ||
+        [ -f "$1/locale/ja_JP.UTF-8/LC_CTYPE" ] || { cat "$1/localedef.log"; return 1; }
+    export LOCPATH=$1/locale
+}
