@@ -513,39 +513,60 @@ void encodeAs(const PngPixels &pixels, const QImage &image, int factor, char new
 
 } // namespace
 
+PngTrials plannedPngTrials(const PngColours &colours, int factor)
+{
+    // Which storage is smallest depends on the button: grey levels need no palette, a
+    // palette's few hundred bytes pay off on a large image, RGB's three bytes a pixel can win
+    // on a small one. Mostly the first that applies is taken; where two are close, both are
+    // made, as deflating at a few distances is cheap enough for that.
+    // At 1x a palette of a few dozen colours costs as much as RGB saves (smoothed text on a
+    // coloured bar); enlarged, the palette's share shrinks and RGB wins only with many colours.
+    constexpr int kRgbColoursAt1x = 8;
+    constexpr int kRgbColoursEnlarged = 64;
+    constexpr int kLargestRgbScale = 4;
+    // At 2x and 3x a pixel's block is too short for a match: rows less their left neighbour
+    // (and for grey levels, their Paeth prediction) keep less of smoothed text. Above, None
+    // wins.
+    constexpr int kLargestFilterTrialScale = 3;
+    PngTrials trials;
+    const bool filtered = factor > 1 && factor <= kLargestFilterTrialScale;
+    if (colours.grey) {
+        trials.greyFilters = filtered ? 3 : 1;
+        // Grey levels stored in bytes spare a packed palette's PLTE: either may win.
+        trials.alsoGreyBytes = colours.packedGrey ? false : colours.colours <= 16;
+    }
+    trials.paletteFilters = filtered && colours.colours > 16 ? 2 : 1;
+    const int rgbFrom = factor == 1 ? kRgbColoursAt1x : kRgbColoursEnlarged;
+    trials.alsoRgb = !colours.grey && colours.colours <= 256 && colours.colours > rgbFrom &&
+                     factor <= kLargestRgbScale;
+    return trials;
+}
+
 QByteArray encodeBlockPng(const QImage &image, int factor)
 {
     if (image.isNull() || factor < 1 || factor > kMaxScale)
         return {};
-    // Which storage is smallest depends on the button: grey levels need no palette, a
-    // palette's few hundred bytes pay off on a large image, RGB's three bytes a pixel can win
-    // on a small one. Mostly the first that applies is taken; where two are close (grey with
-    // alpha or a palette; a palette of many colours or RGB up to 4x), both are made, as
-    // deflating at a few distances is cheap enough for that.
-    constexpr int kManyColours = 64;
-    constexpr int kLargestRgbScale = 4;
-    constexpr int kLargestFilterTrialScale = 3;
     // Converted once for both the palette and the grey levels.
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     const std::optional<PngPixels> indexed = paletted(argb);
     const bool packed = indexed && indexed->bitDepth < 8;
     const std::optional<PngPixels> grey = greys(argb);
+    PngColours colours;
+    colours.colours = indexed ? int(indexed->palette.size()) : kPaletteSize + 1;
+    colours.grey = grey.has_value();
+    colours.packedGrey = grey && grey->bitDepth < 8;
+    const PngTrials trials = plannedPngTrials(colours, factor);
     // The smallest so far, and the buffers of the one being tried.
     std::optional<PngCandidate> best;
     PngCandidate trial;
-    const auto consider = [&](const PngPixels &pixels, bool alsoWhenFound) {
+    const auto consider = [&](const PngPixels &pixels, bool alsoWhenFound, int filters) {
         if (best && !alsoWhenFound)
             return;
-        // Grey levels of smoothed text at 2x and 3x, where a pixel's block is too short for
-        // a match, keep less predicted from the left and above; elsewhere None wins.
-        const bool greyLevels = pixels.colourType == 0 || pixels.colourType == 4;
-        const bool tryFilters = greyLevels && factor > 1 && factor <= kLargestFilterTrialScale;
-        for (const char filter : {kFilterNone, kFilterSub, kFilterPaeth}) {
-            if (filter != kFilterNone && !tryFilters)
-                break;
+        const std::array<char, 3> order = {kFilterNone, kFilterSub, kFilterPaeth};
+        for (int k = 0; k < filters; ++k) {
             trial.pixels = &pixels;
             trial.headSize = PngHead(pixels, image).size();
-            encodeAs(pixels, image, factor, filter, trial);
+            encodeAs(pixels, image, factor, order[std::size_t(k)], trial);
             if (!best)
                 best = std::move(trial);
             else if (trial.size() < best->size())
@@ -554,23 +575,22 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
     };
     // In the order of preference: grey levels packed into bits (no palette), a few colours
     // packed into bits, grey levels, a palette, grey levels with an alpha byte each, RGB.
-    if (grey && grey->bitDepth < 8)
-        consider(*grey, false);
+    const bool greyBytes = grey && grey->bitDepth == 8 && grey->colourType == 0;
+    if (colours.packedGrey)
+        consider(*grey, false, trials.greyFilters);
     if (packed)
-        consider(*indexed, false);
-    if (grey && grey->bitDepth == 8 && grey->colourType == 0)
-        consider(*grey, false);
+        consider(*indexed, false, 1);
+    if (greyBytes)
+        consider(*grey, trials.alsoGreyBytes, trials.greyFilters);
     if (indexed && !packed)
-        consider(*indexed, false);
+        consider(*indexed, false, trials.paletteFilters);
     if (grey && grey->colourType == 4)
-        consider(*grey, true);
-    const bool alsoRgb =
-        !grey && indexed && indexed->palette.size() > kManyColours && factor <= kLargestRgbScale;
+        consider(*grey, true, trials.greyFilters);
     // Converted only when tried: most buttons never get this far.
     std::optional<PngPixels> rgb;
-    if (!best || alsoRgb) {
+    if (!best || trials.alsoRgb) {
         rgb = truecolour(image);
-        consider(*rgb, alsoRgb);
+        consider(*rgb, trials.alsoRgb, 1);
     }
     return best->write(image, factor);
 }
