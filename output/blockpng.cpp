@@ -519,8 +519,9 @@ PngTrials plannedPngTrials(const PngColours &colours, int factor)
     // palette's few hundred bytes pay off on a large image, RGB's three bytes a pixel can win
     // on a small one. Mostly the first that applies is taken; where two are close, both are
     // made, as deflating at a few distances is cheap enough for that.
-    // At 1x a palette of a few dozen colours costs as much as RGB saves (smoothed text on a
-    // coloured bar); enlarged, the palette's share shrinks and RGB wins only with many colours.
+    // At 1x the palette's own three bytes a colour can outweigh what it saves from 9 colours
+    // on (smoothed text on a coloured bar); enlarged, its share shrinks and RGB wins only with
+    // many colours.
     constexpr int kRgbColoursAt1x = 8;
     constexpr int kRgbColoursEnlarged = 64;
     constexpr int kLargestRgbScale = 4;

@@ -27,7 +27,6 @@ struct PngTrials {
     int paletteFilters = 1;
     bool alsoGreyBytes = false; // grey levels a byte each as well as a packed palette
     bool alsoRgb = false;       // RGB as well as the palette
-    bool operator==(const PngTrials &) const = default;
 };
 
 PngTrials plannedPngTrials(const PngColours &colours, int factor);
