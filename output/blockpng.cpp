@@ -520,26 +520,29 @@ PngTrials plannedPngTrials(const PngColours &colours, int factor)
     // on a small one. Mostly the first that applies is taken; where two are close, both are
     // made, as deflating at a few distances is cheap enough for that.
     // At 1x the palette's own three bytes a colour can outweigh what it saves from 9 colours
-    // on (smoothed text on a coloured bar); enlarged, its share shrinks and RGB wins only with
-    // many colours.
+    // on (smoothed text on a coloured bar); enlarged, its share shrinks, and RGB wins from
+    // about 50 colours, up to 4x.
     constexpr int kRgbColoursAt1x = 8;
-    constexpr int kRgbColoursEnlarged = 64;
+    constexpr int kRgbColoursEnlarged = 48;
     constexpr int kLargestRgbScale = 4;
     // At 2x and 3x a pixel's block is too short for a match: rows less their left neighbour
-    // (and for grey levels, their Paeth prediction) keep less of smoothed text. Above, None
-    // wins.
+    // (and for grey levels, their Paeth prediction) keep less of smoothed text; at 3x None
+    // rarely beats Sub on palette indices, and then by little. Above 3x, None wins.
     constexpr int kLargestFilterTrialScale = 3;
+    constexpr int kPackedColours = 16; // a palette of these fits in 4 bits
     PngTrials trials;
     const bool filtered = factor > 1 && factor <= kLargestFilterTrialScale;
     if (colours.grey) {
-        trials.greyFilters = filtered ? 3 : 1;
+        trials.greyFilters = filtered ? kPngNone | kPngSub | kPngPaeth : kPngNone;
         // Grey levels stored in bytes spare a packed palette's PLTE: either may win.
-        trials.alsoGreyBytes = colours.packedGrey ? false : colours.colours <= 16;
+        trials.alsoGreyBytes = !colours.packedGrey && colours.colours <= kPackedColours;
     }
-    trials.paletteFilters = filtered && colours.colours > 16 ? 2 : 1;
+    // Packed indices stay unfiltered: a byte of several indices is a poor prediction.
+    if (filtered && colours.colours > kPackedColours)
+        trials.paletteFilters = factor == 2 ? kPngNone | kPngSub : kPngSub;
     const int rgbFrom = factor == 1 ? kRgbColoursAt1x : kRgbColoursEnlarged;
-    trials.alsoRgb = !colours.grey && colours.colours <= 256 && colours.colours > rgbFrom &&
-                     factor <= kLargestRgbScale;
+    trials.alsoRgb = !colours.grey && colours.colours <= kPaletteSize &&
+                     colours.colours > rgbFrom && factor <= kLargestRgbScale;
     return trials;
 }
 
@@ -560,14 +563,15 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
     // The smallest so far, and the buffers of the one being tried.
     std::optional<PngCandidate> best;
     PngCandidate trial;
-    const auto consider = [&](const PngPixels &pixels, bool alsoWhenFound, int filters) {
+    const auto consider = [&](const PngPixels &pixels, bool alsoWhenFound, unsigned filters) {
         if (best && !alsoWhenFound)
             return;
-        const std::array<char, 3> order = {kFilterNone, kFilterSub, kFilterPaeth};
-        for (int k = 0; k < filters; ++k) {
+        for (const char filter : {kFilterNone, kFilterSub, kFilterPaeth}) {
+            if ((filters & (1u << filter)) == 0)
+                continue;
             trial.pixels = &pixels;
             trial.headSize = PngHead(pixels, image).size();
-            encodeAs(pixels, image, factor, order[std::size_t(k)], trial);
+            encodeAs(pixels, image, factor, filter, trial);
             if (!best)
                 best = std::move(trial);
             else if (trial.size() < best->size())
@@ -580,7 +584,7 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
     if (colours.packedGrey)
         consider(*grey, false, trials.greyFilters);
     if (packed)
-        consider(*indexed, false, 1);
+        consider(*indexed, false, kPngNone);
     if (greyBytes)
         consider(*grey, trials.alsoGreyBytes, trials.greyFilters);
     if (indexed && !packed)
@@ -591,7 +595,7 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
     std::optional<PngPixels> rgb;
     if (!best || trials.alsoRgb) {
         rgb = truecolour(image);
-        consider(*rgb, trials.alsoRgb, 1);
+        consider(*rgb, trials.alsoRgb, kPngNone);
     }
     return best->write(image, factor);
 }

@@ -20,11 +20,17 @@ struct PngColours {
     bool packedGrey = false; // the grey levels fit in 1, 2 or 4 bits
 };
 
-// The storages tried beside the first that applies, and the row filters tried on each: 1
-// for None, 2 for None and Sub, 3 for None, Sub and Paeth.
+// The row filters tried on a storage, by PNG's numbers: bit 1 << type for each type.
+enum PngFilterBit : unsigned {
+    kPngNone = 1u << 0,
+    kPngSub = 1u << 1,
+    kPngPaeth = 1u << 4,
+};
+
+// The storages tried beside the first that applies, and the row filters tried on each.
 struct PngTrials {
-    int greyFilters = 1;
-    int paletteFilters = 1;
+    unsigned greyFilters = kPngNone;
+    unsigned paletteFilters = kPngNone;
     bool alsoGreyBytes = false; // grey levels a byte each as well as a packed palette
     bool alsoRgb = false;       // RGB as well as the palette
 };

@@ -22,7 +22,11 @@ Q_DECLARE_METATYPE(PngTrials)
 
 namespace {
 
-PngTrials trials(int grey, int palette, bool greyBytes, bool rgb)
+constexpr unsigned kNone = kPngNone;
+constexpr unsigned kNoneSub = kPngNone | kPngSub;
+constexpr unsigned kAll = kPngNone | kPngSub | kPngPaeth;
+
+PngTrials trials(unsigned grey, unsigned palette, bool greyBytes, bool rgb)
 {
     PngTrials planned;
     planned.greyFilters = grey;
@@ -94,31 +98,52 @@ void BlockPngTest::trialsFollowTheColours_data()
     QTest::addColumn<bool>("packedGrey");
     QTest::addColumn<int>("factor");
     QTest::addColumn<PngTrials>("expected");
-    // RGB beside the palette: at 1x from 9 colours, enlarged up to 4x from 65.
-    QTest::newRow("1x, 8 colours") << 8 << false << false << 1 << trials(1, 1, false, false);
-    QTest::newRow("1x, 9 colours") << 9 << false << false << 1 << trials(1, 1, false, true);
-    QTest::newRow("1x, 256 colours") << 256 << false << false << 1 << trials(1, 1, false, true);
+    // RGB beside the palette: at 1x from 9 colours, enlarged up to 4x from 49.
+    QTest::newRow("1x, 8 colours")
+        << 8 << false << false << 1 << trials(kNone, kNone, false, false);
+    QTest::newRow("1x, 9 colours") << 9 << false << false << 1 << trials(kNone, kNone, false, true);
+    QTest::newRow("1x, 256 colours")
+        << 256 << false << false << 1 << trials(kNone, kNone, false, true);
     QTest::newRow("1x, more than a palette")
-        << 257 << false << false << 1 << trials(1, 1, false, false);
-    QTest::newRow("2x, 64 colours") << 64 << false << false << 2 << trials(1, 2, false, false);
-    QTest::newRow("2x, 65 colours") << 65 << false << false << 2 << trials(1, 2, false, true);
-    QTest::newRow("4x, 65 colours") << 65 << false << false << 4 << trials(1, 1, false, true);
-    QTest::newRow("5x, 200 colours") << 200 << false << false << 5 << trials(1, 1, false, false);
-    // Sub on palette rows at 2x and 3x, for palettes of a byte a pixel only.
-    QTest::newRow("2x, 16 colours") << 16 << false << false << 2 << trials(1, 1, false, false);
-    QTest::newRow("2x, 17 colours") << 17 << false << false << 2 << trials(1, 2, false, false);
-    QTest::newRow("3x, 17 colours") << 17 << false << false << 3 << trials(1, 2, false, false);
-    QTest::newRow("4x, 17 colours") << 17 << false << false << 4 << trials(1, 1, false, false);
+        << 257 << false << false << 1 << trials(kNone, kNone, false, false);
+    QTest::newRow("2x, 48 colours")
+        << 48 << false << false << 2 << trials(kNone, kNoneSub, false, false);
+    QTest::newRow("2x, 49 colours")
+        << 49 << false << false << 2 << trials(kNone, kNoneSub, false, true);
+    QTest::newRow("4x, 48 colours")
+        << 48 << false << false << 4 << trials(kNone, kNone, false, false);
+    QTest::newRow("4x, 49 colours")
+        << 49 << false << false << 4 << trials(kNone, kNone, false, true);
+    QTest::newRow("5x, 200 colours")
+        << 200 << false << false << 5 << trials(kNone, kNone, false, false);
+    // Sub on palette rows at 2x (beside None) and 3x (alone), for a byte a pixel only.
+    QTest::newRow("2x, 16 colours")
+        << 16 << false << false << 2 << trials(kNone, kNone, false, false);
+    QTest::newRow("2x, 17 colours")
+        << 17 << false << false << 2 << trials(kNone, kNoneSub, false, false);
+    QTest::newRow("3x, 16 colours")
+        << 16 << false << false << 3 << trials(kNone, kNone, false, false);
+    QTest::newRow("3x, 17 colours")
+        << 17 << false << false << 3 << trials(kNone, kPngSub, false, false);
+    QTest::newRow("3x, 100 colours")
+        << 100 << false << false << 3 << trials(kNone, kPngSub, false, true);
+    QTest::newRow("4x, 17 colours")
+        << 17 << false << false << 4 << trials(kNone, kNone, false, false);
     // Grey: no RGB; every filter at 2x and 3x; grey bytes beside a packed palette.
-    QTest::newRow("grey, 1x, 7 colours") << 7 << true << false << 1 << trials(1, 1, true, false);
-    QTest::newRow("grey, 1x, 17 colours") << 17 << true << false << 1 << trials(1, 1, false, false);
-    QTest::newRow("grey, 1x, packed") << 4 << true << true << 1 << trials(1, 1, false, false);
+    QTest::newRow("grey, 1x, 16 colours")
+        << 16 << true << false << 1 << trials(kNone, kNone, true, false);
+    QTest::newRow("grey, 1x, 17 colours")
+        << 17 << true << false << 1 << trials(kNone, kNone, false, false);
+    QTest::newRow("grey, 1x, packed")
+        << 4 << true << true << 1 << trials(kNone, kNone, false, false);
     QTest::newRow("grey, 1x, 100 colours")
-        << 100 << true << false << 1 << trials(1, 1, false, false);
-    QTest::newRow("grey, 2x, 7 colours") << 7 << true << false << 2 << trials(3, 1, true, false);
+        << 100 << true << false << 1 << trials(kNone, kNone, false, false);
+    QTest::newRow("grey, 2x, 7 colours")
+        << 7 << true << false << 2 << trials(kAll, kNone, true, false);
     QTest::newRow("grey, 3x, 100 colours")
-        << 100 << true << false << 3 << trials(3, 2, false, false);
-    QTest::newRow("grey, 4x, 7 colours") << 7 << true << false << 4 << trials(1, 1, true, false);
+        << 100 << true << false << 3 << trials(kAll, kPngSub, false, false);
+    QTest::newRow("grey, 4x, 7 colours")
+        << 7 << true << false << 4 << trials(kNone, kNone, true, false);
 }
 
 void BlockPngTest::trialsFollowTheColours()
@@ -142,8 +167,8 @@ void BlockPngTest::chosenStorageKeepsThePixels_data()
     QTest::addColumn<int>("colourType");
     QTest::addColumn<bool>("subRows"); // some rows stored less their left neighbour
     // Buttons where the storage tried beside the first one wins, opaque and with transparent
-    // corners: RGB for a few dozen colours at 1x, Sub on palette rows at 3x, grey bytes
-    // rather than a packed palette.
+    // corners: RGB for a few dozen colours at 1x and for 56 at 3x, Sub on palette rows at 3x,
+    // grey bytes rather than a packed palette.
     for (const bool corners : {false, true}) {
         const auto look = [corners](const QImage &button) {
             return corners ? withClearCorners(button) : button;
@@ -155,6 +180,8 @@ void BlockPngTest::chosenStorageKeepsThePixels_data()
         QTest::addRow("template 11 \"iU\", 1x, %s", name)
             << look(composeButtonImage(11, QStringLiteral("iU"))) << 1 << (corners ? 6 : 2)
             << false;
+        QTest::addRow("template 11 \"5\", 3x, %s", name)
+            << look(composeButtonImage(11, QStringLiteral("5"))) << 3 << (corners ? 6 : 2) << false;
         QTest::addRow("template 10 \"7WZwb\", 3x, %s", name)
             << look(composeButtonImage(10, QStringLiteral("7WZwb"))) << 3 << 3 << true;
     }
