@@ -23,6 +23,9 @@ constexpr char kFilterNone = 0;
 constexpr char kFilterSub = 1;
 constexpr char kFilterUp = 2;
 constexpr char kFilterPaeth = 4;
+// Not PNG's: each row Sub or Paeth, whichever leaves bytes of the smaller magnitudes (the
+// standard's own suggestion for choosing a row's filter).
+constexpr char kFilterSubOrPaeth = -1;
 
 constexpr int kPaletteSize = 256;
 
@@ -441,6 +444,7 @@ void encodeAs(const PngPixels &pixels, const QImage &image, int factor, char new
     // The row widened, with room for widenRow's last stores; the last row not the same as the
     // one above it, unfiltered, when rows are filtered.
     std::vector<uchar> row(std::size_t(rowBytes) + kWidenSlack), kept, noneAbove;
+    std::vector<uchar> paethRow(newRowFilter == kFilterSubOrPaeth ? std::size_t(rowBytes) : 0);
     const uchar *above = nullptr;
     // The rows of zeros, which the deflate need not look at.
     std::vector<ZeroStretch> zeros;
@@ -487,16 +491,31 @@ void encodeAs(const PngPixels &pixels, const QImage &image, int factor, char new
             noneAbove.assign(std::size_t(rowBytes), 0);
             above = noneAbove.data();
         }
-        const qsizetype firstPixel = std::min<qsizetype>(step, rowBytes);
-        if (newRowFilter == kFilterSub) {
-            std::memcpy(out, left, std::size_t(firstPixel));
-            for (qsizetype i = firstPixel; i < rowBytes; ++i)
-                out[i] = uchar(left[i] - left[i - step]);
-        } else {
-            for (qsizetype i = 0; i < firstPixel; ++i)
-                out[i] = uchar(left[i] - paeth(0, above[i], 0));
-            for (qsizetype i = firstPixel; i < rowBytes; ++i)
-                out[i] = uchar(left[i] - paeth(left[i - step], above[i], above[i - step]));
+        // Inside a pixel's block both predictions are exact, as the bytes to the left and
+        // above-left are the same pixel's as the byte and the one above it: only each
+        // block's first pixel leaves anything, and the rest stays zero.
+        const qsizetype blockBytes = bits < 8 ? 1 : qsizetype(factor) * step;
+        qsizetype subSum = 0, paethSum = 0;
+        for (qsizetype start = 0; start < rowBytes; start += blockBytes) {
+            for (qsizetype i = start; i < std::min(start + step, rowBytes); ++i) {
+                const int toLeft = i >= step ? left[i - step] : 0;
+                const int aboveLeft = i >= step ? above[i - step] : 0;
+                const auto sub = uchar(left[i] - toLeft);
+                const auto predicted = uchar(left[i] - paeth(toLeft, above[i], aboveLeft));
+                subSum += std::abs(int(qint8(sub)));
+                paethSum += std::abs(int(qint8(predicted)));
+                out[i] = newRowFilter == kFilterPaeth ? predicted : sub;
+                if (newRowFilter == kFilterSubOrPaeth)
+                    paethRow[std::size_t(i)] = predicted;
+            }
+        }
+        if (newRowFilter == kFilterSubOrPaeth) {
+            // The standard's own suggestion: the filter that leaves the smaller magnitudes.
+            first[0] = paethSum < subSum ? kFilterPaeth : kFilterSub;
+            if (paethSum < subSum)
+                for (qsizetype start = 0; start < rowBytes; start += blockBytes)
+                    for (qsizetype i = start; i < std::min(start + step, rowBytes); ++i)
+                        out[i] = paethRow[std::size_t(i)];
         }
         kept.resize(row.size());
         row.swap(kept);
@@ -526,20 +545,21 @@ PngTrials plannedPngTrials(const PngColours &colours, int factor)
     constexpr int kRgbColoursEnlarged = 48;
     constexpr int kLargestRgbScale = 4;
     // At 2x and 3x a pixel's block is too short for a match: rows less their left neighbour
-    // (and for grey levels, their Paeth prediction) keep less of smoothed text; at 3x None
-    // rarely beats Sub on palette indices, and then by little. Above 3x, None wins.
+    // or their Paeth prediction keep less of smoothed text (Sub on a bar's rounded corners,
+    // Paeth across letters); at 3x None rarely beats them on palette indices, and then by
+    // little. Above 3x, None wins.
     constexpr int kLargestFilterTrialScale = 3;
     constexpr int kPackedColours = 16; // a palette of these fits in 4 bits
     PngTrials trials;
     const bool filtered = factor > 1 && factor <= kLargestFilterTrialScale;
     if (colours.grey) {
-        trials.greyFilters = filtered ? kPngNone | kPngSub | kPngPaeth : kPngNone;
+        trials.greyFilters = filtered ? kPngNone | kPngSubOrPaeth : kPngNone;
         // Grey levels stored in bytes spare a packed palette's PLTE: either may win.
         trials.alsoGreyBytes = !colours.packedGrey && colours.colours <= kPackedColours;
     }
     // Packed indices stay unfiltered: a byte of several indices is a poor prediction.
     if (filtered && colours.colours > kPackedColours)
-        trials.paletteFilters = factor == 2 ? kPngNone | kPngSub : kPngSub;
+        trials.paletteFilters = factor == 2 ? kPngNone | kPngSubOrPaeth : kPngSubOrPaeth;
     const int rgbFrom = factor == 1 ? kRgbColoursAt1x : kRgbColoursEnlarged;
     trials.alsoRgb = !colours.grey && colours.colours <= kPaletteSize &&
                      colours.colours > rgbFrom && factor <= kLargestRgbScale;
@@ -566,8 +586,9 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
     const auto consider = [&](const PngPixels &pixels, bool alsoWhenFound, unsigned filters) {
         if (best && !alsoWhenFound)
             return;
-        for (const char filter : {kFilterNone, kFilterSub, kFilterPaeth}) {
-            if ((filters & (1u << filter)) == 0)
+        for (const auto &[bit, filter] :
+             {std::pair{kPngNone, kFilterNone}, std::pair{kPngSubOrPaeth, kFilterSubOrPaeth}}) {
+            if ((filters & bit) == 0)
                 continue;
             trial.pixels = &pixels;
             trial.headSize = PngHead(pixels, image).size();

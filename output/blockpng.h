@@ -20,11 +20,11 @@ struct PngColours {
     bool packedGrey = false; // the grey levels fit in 1, 2 or 4 bits
 };
 
-// The row filters tried on a storage, by PNG's numbers: bit 1 << type for each type.
-enum PngFilterBit : unsigned {
+// The row filters tried on a storage: None on every row, or each row Sub or Paeth,
+// whichever leaves the smaller bytes.
+enum PngRowFilters : unsigned {
     kPngNone = 1u << 0,
-    kPngSub = 1u << 1,
-    kPngPaeth = 1u << 4,
+    kPngSubOrPaeth = 1u << 1,
 };
 
 // The storages tried beside the first that applies, and the row filters tried on each.

@@ -23,8 +23,8 @@ Q_DECLARE_METATYPE(PngTrials)
 namespace {
 
 constexpr unsigned kNone = kPngNone;
-constexpr unsigned kNoneSub = kPngNone | kPngSub;
-constexpr unsigned kAll = kPngNone | kPngSub | kPngPaeth;
+constexpr unsigned kPredicted = kPngSubOrPaeth;
+constexpr unsigned kBoth = kPngNone | kPngSubOrPaeth;
 
 PngTrials trials(unsigned grey, unsigned palette, bool greyBytes, bool rgb)
 {
@@ -45,6 +45,18 @@ QImage withClearCorners(const QImage &button)
             if (qGray(corners.pixel(x, y)) == 0)
                 corners.setPixel(x, y, qRgba(0, 0, 0, 0));
     return corners;
+}
+
+// Grey levels rising along every row, with two levels of alpha: a grey and an alpha byte a
+// pixel, each well predicted from the left.
+QImage greyWithAlpha()
+{
+    QImage image(69, 23, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba(x * 3 + y, x * 3 + y, x * 3 + y, x == 0 ? 0 : 255));
+    image.setPixel(30, 10, qRgba(128, 128, 128, 128));
+    return image;
 }
 
 struct PngRead {
@@ -107,29 +119,31 @@ void BlockPngTest::trialsFollowTheColours_data()
     QTest::newRow("1x, more than a palette")
         << 257 << false << false << 1 << trials(kNone, kNone, false, false);
     QTest::newRow("2x, 48 colours")
-        << 48 << false << false << 2 << trials(kNone, kNoneSub, false, false);
+        << 48 << false << false << 2 << trials(kNone, kBoth, false, false);
     QTest::newRow("2x, 49 colours")
-        << 49 << false << false << 2 << trials(kNone, kNoneSub, false, true);
+        << 49 << false << false << 2 << trials(kNone, kBoth, false, true);
     QTest::newRow("4x, 48 colours")
         << 48 << false << false << 4 << trials(kNone, kNone, false, false);
     QTest::newRow("4x, 49 colours")
         << 49 << false << false << 4 << trials(kNone, kNone, false, true);
     QTest::newRow("5x, 200 colours")
         << 200 << false << false << 5 << trials(kNone, kNone, false, false);
-    // Sub on palette rows at 2x (beside None) and 3x (alone), for a byte a pixel only.
+    // Sub or Paeth on palette rows at 2x (beside None) and 3x (alone), for a byte a pixel
+    // only.
     QTest::newRow("2x, 16 colours")
         << 16 << false << false << 2 << trials(kNone, kNone, false, false);
     QTest::newRow("2x, 17 colours")
-        << 17 << false << false << 2 << trials(kNone, kNoneSub, false, false);
+        << 17 << false << false << 2 << trials(kNone, kBoth, false, false);
     QTest::newRow("3x, 16 colours")
         << 16 << false << false << 3 << trials(kNone, kNone, false, false);
     QTest::newRow("3x, 17 colours")
-        << 17 << false << false << 3 << trials(kNone, kPngSub, false, false);
+        << 17 << false << false << 3 << trials(kNone, kPredicted, false, false);
     QTest::newRow("3x, 100 colours")
-        << 100 << false << false << 3 << trials(kNone, kPngSub, false, true);
+        << 100 << false << false << 3 << trials(kNone, kPredicted, false, true);
     QTest::newRow("4x, 17 colours")
         << 17 << false << false << 4 << trials(kNone, kNone, false, false);
-    // Grey: no RGB; every filter at 2x and 3x; grey bytes beside a packed palette.
+    // Grey: no RGB; Sub or Paeth beside None at 2x and 3x; grey bytes beside a packed
+    // palette.
     QTest::newRow("grey, 1x, 16 colours")
         << 16 << true << false << 1 << trials(kNone, kNone, true, false);
     QTest::newRow("grey, 1x, 17 colours")
@@ -139,9 +153,9 @@ void BlockPngTest::trialsFollowTheColours_data()
     QTest::newRow("grey, 1x, 100 colours")
         << 100 << true << false << 1 << trials(kNone, kNone, false, false);
     QTest::newRow("grey, 2x, 7 colours")
-        << 7 << true << false << 2 << trials(kAll, kNone, true, false);
+        << 7 << true << false << 2 << trials(kBoth, kNone, true, false);
     QTest::newRow("grey, 3x, 100 colours")
-        << 100 << true << false << 3 << trials(kAll, kPngSub, false, false);
+        << 100 << true << false << 3 << trials(kBoth, kPredicted, false, false);
     QTest::newRow("grey, 4x, 7 colours")
         << 7 << true << false << 4 << trials(kNone, kNone, true, false);
 }
@@ -165,10 +179,13 @@ void BlockPngTest::chosenStorageKeepsThePixels_data()
     QTest::addColumn<QImage>("image");
     QTest::addColumn<int>("factor");
     QTest::addColumn<int>("colourType");
-    QTest::addColumn<bool>("subRows"); // some rows stored less their left neighbour
+    QTest::addColumn<QByteArray>("filters"); // the row filters used, each once, in order
     // Buttons where the storage tried beside the first one wins, opaque and with transparent
-    // corners: RGB for a few dozen colours at 1x and for 56 at 3x, Sub on palette rows at 3x,
-    // grey bytes rather than a packed palette.
+    // corners: RGB for a few dozen colours at 1x and for 56 at 3x, each palette row at 3x
+    // less its left neighbour (the bar's corners) or its Paeth prediction (the letters), grey
+    // bytes rather than a packed palette. Rows that repeat the one above are stored against
+    // it (Up), new ones unfiltered (None) unless said otherwise.
+    const QByteArray noneAndUp("\0\2", 2);
     for (const bool corners : {false, true}) {
         const auto look = [corners](const QImage &button) {
             return corners ? withClearCorners(button) : button;
@@ -176,17 +193,21 @@ void BlockPngTest::chosenStorageKeepsThePixels_data()
         const char *name = corners ? "transparent corners" : "opaque";
         QTest::addRow("template 11 \"A1\", 1x, %s", name)
             << look(composeButtonImage(11, QStringLiteral("A1"))) << 1 << (corners ? 6 : 2)
-            << false;
+            << QByteArray(1, '\0'); // no row the same as the one above
         QTest::addRow("template 11 \"iU\", 1x, %s", name)
             << look(composeButtonImage(11, QStringLiteral("iU"))) << 1 << (corners ? 6 : 2)
-            << false;
+            << noneAndUp;
         QTest::addRow("template 11 \"5\", 3x, %s", name)
-            << look(composeButtonImage(11, QStringLiteral("5"))) << 3 << (corners ? 6 : 2) << false;
+            << look(composeButtonImage(11, QStringLiteral("5"))) << 3 << (corners ? 6 : 2)
+            << noneAndUp;
         QTest::addRow("template 10 \"7WZwb\", 3x, %s", name)
-            << look(composeButtonImage(10, QStringLiteral("7WZwb"))) << 3 << 3 << true;
+            << look(composeButtonImage(10, QStringLiteral("7WZwb"))) << 3 << 3
+            << QByteArray("\1\2\4");
     }
+    // Two bytes a pixel, each predicted.
+    QTest::newRow("grey with alpha, 2x") << greyWithAlpha() << 2 << 4 << QByteArray("\1\2\4");
     QTest::newRow("template 5 \"I\", 1x")
-        << composeButtonImage(5, QStringLiteral("I")) << 1 << 0 << false;
+        << composeButtonImage(5, QStringLiteral("I")) << 1 << 0 << noneAndUp;
 }
 
 void BlockPngTest::chosenStorageKeepsThePixels()
@@ -194,11 +215,15 @@ void BlockPngTest::chosenStorageKeepsThePixels()
     QFETCH(QImage, image);
     QFETCH(int, factor);
     QFETCH(int, colourType);
-    QFETCH(bool, subRows);
+    QFETCH(QByteArray, filters);
     const QByteArray png = encodeBlockPng(image, factor);
     const PngRead read = readPng(png);
     QCOMPARE(read.colourType, colourType);
-    QCOMPARE(read.filters.contains(char(1)), subRows);
+    QByteArray used;
+    for (const char filter : {0, 1, 2, 3, 4})
+        if (read.filters.contains(filter))
+            used.append(filter);
+    QCOMPARE(used, filters);
     QCOMPARE(QImage::fromData(png).convertToFormat(QImage::Format_ARGB32),
              scaledByBlocks(image, factor).convertToFormat(QImage::Format_ARGB32));
 }
