@@ -510,7 +510,6 @@ void encodeAs(const PngPixels &pixels, const QImage &image, int factor, char new
             }
         }
         if (newRowFilter == kFilterSubOrPaeth) {
-            // The standard's own suggestion: the filter that leaves the smaller magnitudes.
             first[0] = paethSum < subSum ? kFilterPaeth : kFilterSub;
             if (paethSum < subSum)
                 for (qsizetype start = 0; start < rowBytes; start += blockBytes)
@@ -546,8 +545,8 @@ PngTrials plannedPngTrials(const PngColours &colours, int factor)
     constexpr int kLargestRgbScale = 4;
     // At 2x and 3x a pixel's block is too short for a match: rows less their left neighbour
     // or their Paeth prediction keep less of smoothed text (Sub on a bar's rounded corners,
-    // Paeth across letters); at 3x None rarely beats them on palette indices, and then by
-    // little. Above 3x, None wins.
+    // Paeth across letters); on palette indices None rarely beats them, and then by little,
+    // so it is not tried there. Above 3x, None wins.
     constexpr int kLargestFilterTrialScale = 3;
     constexpr int kPackedColours = 16; // a palette of these fits in 4 bits
     PngTrials trials;
@@ -559,7 +558,7 @@ PngTrials plannedPngTrials(const PngColours &colours, int factor)
     }
     // Packed indices stay unfiltered: a byte of several indices is a poor prediction.
     if (filtered && colours.colours > kPackedColours)
-        trials.paletteFilters = factor == 2 ? kPngNone | kPngSubOrPaeth : kPngSubOrPaeth;
+        trials.paletteFilters = kPngSubOrPaeth;
     const int rgbFrom = factor == 1 ? kRgbColoursAt1x : kRgbColoursEnlarged;
     trials.alsoRgb = !colours.grey && colours.colours <= kPaletteSize &&
                      colours.colours > rgbFrom && factor <= kLargestRgbScale;

@@ -119,21 +119,20 @@ void BlockPngTest::trialsFollowTheColours_data()
     QTest::newRow("1x, more than a palette")
         << 257 << false << false << 1 << trials(kNone, kNone, false, false);
     QTest::newRow("2x, 48 colours")
-        << 48 << false << false << 2 << trials(kNone, kBoth, false, false);
+        << 48 << false << false << 2 << trials(kNone, kPredicted, false, false);
     QTest::newRow("2x, 49 colours")
-        << 49 << false << false << 2 << trials(kNone, kBoth, false, true);
+        << 49 << false << false << 2 << trials(kNone, kPredicted, false, true);
     QTest::newRow("4x, 48 colours")
         << 48 << false << false << 4 << trials(kNone, kNone, false, false);
     QTest::newRow("4x, 49 colours")
         << 49 << false << false << 4 << trials(kNone, kNone, false, true);
     QTest::newRow("5x, 200 colours")
         << 200 << false << false << 5 << trials(kNone, kNone, false, false);
-    // Sub or Paeth on palette rows at 2x (beside None) and 3x (alone), for a byte a pixel
-    // only.
+    // Sub or Paeth alone on palette rows at 2x and 3x, for a byte a pixel only.
     QTest::newRow("2x, 16 colours")
         << 16 << false << false << 2 << trials(kNone, kNone, false, false);
     QTest::newRow("2x, 17 colours")
-        << 17 << false << false << 2 << trials(kNone, kBoth, false, false);
+        << 17 << false << false << 2 << trials(kNone, kPredicted, false, false);
     QTest::newRow("3x, 16 colours")
         << 16 << false << false << 3 << trials(kNone, kNone, false, false);
     QTest::newRow("3x, 17 colours")
