@@ -2,10 +2,12 @@
 # The renderer's PNG files against what Debian's zopflipng and optipng make of the same files,
 # at every scale, and the time of a 1,000-button PNG batch against another build's.
 #
-# Sizes: a set of buttons (three templates, three texts, opaque and with transparent corners) at
-# scales 1 to 16; for each scale the largest ratio of our size to zopflipng's (-m) and to
-# optipng's (-o5), and whether every file is within GOAL times zopflipng's. Both tools keep
-# the pixels and the pHYs chunk (the resolution), as our files have it.
+# Sizes: three templates bare and with two texts, the batch's 60 distinct buttons (below) and
+# 200 texts of 1 to 5 characters drawn at random (a fixed seed: the same every run) on every
+# template, opaque and with transparent corners, at scales 1 to 16; for each scale the largest
+# ratio of our size to zopflipng's (-m) and to optipng's (-o5), with the file that has it, and
+# whether every file is within GOAL times zopflipng's. Both tools keep the pixels and the pHYs
+# chunk (the resolution), as our files have it.
 # Time: the renderer of this build and BEFORE each write the batch as PNG at every scale above,
 # taking turns in every round, on a disk folder beside the build, each run timed by
 # bench_timed_run after a sync; medians and the ratio to BEFORE.
@@ -19,6 +21,8 @@
 # BENCH_BUTTONS   buttons per batch (default 1000)
 # ROUNDS          rounds (default 11)
 # GOAL            the largest ratio to zopflipng allowed (default 1.25)
+# JOBS            zopflipng and optipng runs at once (default 4: the machine may be shared)
+# SEED            the random texts' seed (default 1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +32,8 @@ build=${BUILD_DIR:-build/release}
 buttons=${BENCH_BUTTONS:-1000}
 rounds=${ROUNDS:-11}
 goal=${GOAL:-1.25}
+jobs=${JOBS:-4}
+seed=${SEED:-1}
 for tool in zopflipng optipng; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (Debian's zopfli, optipng)" >&2; exit 2; }
 done
@@ -42,9 +48,29 @@ trap 'rm -rf "$work"' EXIT
 
 # -- Sizes ---------------------------------------------------------------------------------
 scales=(1 2 3 4 8 16)
+# Three templates bare and with two texts, the batch's list (below), which repeats every 60
+# lines, and the random texts, drawn by a Park-Miller generator that every awk computes exactly.
+batch_list() {
+    awk -v n="$1" 'BEGIN {
+        for (i = 0; i < n; i++)
+            printf "%d\t%s\tb%06d.png\n", i % 12, substr("ABCD", 1, i % 5) (i % 10), i
+    }'
+}
 printf '%s\n' 0 5 11 | while read -r t; do
     for text in "" OK ABCDE; do printf '%s\t%s\tt%s-%s.png\n' "$t" "$text" "$t" "${text:-bare}"; done
 done >"$work/sizes.txt"
+batch_list 60 >>"$work/sizes.txt"
+awk -v seed="$seed" 'BEGIN {
+    chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -+.,!?&#%/()"
+    x = seed % 2147483646 + 1
+    for (i = 0; i < 200; i++) {
+        x = x * 16807 % 2147483647; t = x % 12
+        x = x * 16807 % 2147483647; n = 1 + x % 5
+        text = ""
+        for (k = 0; k < n; k++) { x = x * 16807 % 2147483647; text = text substr(chars, 1 + x % length(chars), 1) }
+        printf "%d\t%s\tr%03d.png\n", t, text, i
+    }
+}' >>"$work/sizes.txt"
 for scale in "${scales[@]}"; do
     for look in opaque transparent; do
         out=$work/sizes/$scale-$look
@@ -57,7 +83,7 @@ for scale in "${scales[@]}"; do
 done
 # Each tool on a copy of each file, several at once.
 find "$work/sizes" -name '*.png' -print0 |
-    xargs -0 -P "$(nproc)" -I{} sh -c 'zopflipng -y -m --keepchunks=pHYs "$1" "$1.zopfli" >/dev/null 2>&1 &&
+    xargs -0 -P "$jobs" -I{} sh -c 'zopflipng -y -m --keepchunks=pHYs "$1" "$1.zopfli" >/dev/null 2>&1 &&
         cp "$1" "$1.opti" && optipng -quiet -o5 "$1.opti"' sh {}
 echo "== PNG sizes: our bytes against zopflipng -m --keepchunks=pHYs and optipng -o5 of the same files (largest ratio of $(wc -l <"$work/sizes.txt") buttons x 2 looks)"
 met=yes
@@ -75,10 +101,7 @@ echo "every file within ${goal}x zopflipng: $met"
 
 # -- Time ----------------------------------------------------------------------------------
 [ -n "$before" ] || exit 0
-awk -v n="$buttons" 'BEGIN {
-    for (i = 0; i < n; i++)
-        printf "%d\t%s\tb%06d.png\n", i % 12, substr("ABCD", 1, i % 5) (i % 10), i
-}' >"$work/list.txt"
+batch_list "$buttons" >"$work/list.txt"
 contenders=()
 declare -A command=()
 for scale in "${scales[@]}"; do

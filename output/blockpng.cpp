@@ -23,6 +23,9 @@ constexpr char kFilterNone = 0;
 constexpr char kFilterSub = 1;
 constexpr char kFilterUp = 2;
 constexpr char kFilterPaeth = 4;
+// Not PNG's: each row Sub or Paeth, whichever leaves bytes of the smaller magnitudes (the
+// standard's own suggestion for choosing a row's filter).
+constexpr char kFilterSubOrPaeth = -1;
 
 constexpr int kPaletteSize = 256;
 
@@ -441,6 +444,7 @@ void encodeAs(const PngPixels &pixels, const QImage &image, int factor, char new
     // The row widened, with room for widenRow's last stores; the last row not the same as the
     // one above it, unfiltered, when rows are filtered.
     std::vector<uchar> row(std::size_t(rowBytes) + kWidenSlack), kept, noneAbove;
+    std::vector<uchar> paethRow(newRowFilter == kFilterSubOrPaeth ? std::size_t(rowBytes) : 0);
     const uchar *above = nullptr;
     // The rows of zeros, which the deflate need not look at.
     std::vector<ZeroStretch> zeros;
@@ -487,16 +491,30 @@ void encodeAs(const PngPixels &pixels, const QImage &image, int factor, char new
             noneAbove.assign(std::size_t(rowBytes), 0);
             above = noneAbove.data();
         }
-        const qsizetype firstPixel = std::min<qsizetype>(step, rowBytes);
-        if (newRowFilter == kFilterSub) {
-            std::memcpy(out, left, std::size_t(firstPixel));
-            for (qsizetype i = firstPixel; i < rowBytes; ++i)
-                out[i] = uchar(left[i] - left[i - step]);
-        } else {
-            for (qsizetype i = 0; i < firstPixel; ++i)
-                out[i] = uchar(left[i] - paeth(0, above[i], 0));
-            for (qsizetype i = firstPixel; i < rowBytes; ++i)
-                out[i] = uchar(left[i] - paeth(left[i - step], above[i], above[i - step]));
+        // Inside a pixel's block both predictions are exact, as the bytes to the left and
+        // above-left are the same pixel's as the byte and the one above it: only each
+        // block's first pixel leaves anything, and the rest stays zero.
+        const qsizetype blockBytes = bits < 8 ? 1 : qsizetype(factor) * step;
+        qsizetype subSum = 0, paethSum = 0;
+        for (qsizetype start = 0; start < rowBytes; start += blockBytes) {
+            for (qsizetype i = start; i < std::min(start + step, rowBytes); ++i) {
+                const int toLeft = i >= step ? left[i - step] : 0;
+                const int aboveLeft = i >= step ? above[i - step] : 0;
+                const auto sub = uchar(left[i] - toLeft);
+                const auto predicted = uchar(left[i] - paeth(toLeft, above[i], aboveLeft));
+                subSum += std::abs(int(qint8(sub)));
+                paethSum += std::abs(int(qint8(predicted)));
+                out[i] = newRowFilter == kFilterPaeth ? predicted : sub;
+                if (newRowFilter == kFilterSubOrPaeth)
+                    paethRow[std::size_t(i)] = predicted;
+            }
+        }
+        if (newRowFilter == kFilterSubOrPaeth) {
+            first[0] = paethSum < subSum ? kFilterPaeth : kFilterSub;
+            if (paethSum < subSum)
+                for (qsizetype start = 0; start < rowBytes; start += blockBytes)
+                    for (qsizetype i = start; i < std::min(start + step, rowBytes); ++i)
+                        out[i] = paethRow[std::size_t(i)];
         }
         kept.resize(row.size());
         row.swap(kept);
@@ -513,36 +531,64 @@ void encodeAs(const PngPixels &pixels, const QImage &image, int factor, char new
 
 } // namespace
 
+PngTrials plannedPngTrials(const PngColours &colours, int factor)
+{
+    // Which storage is smallest depends on the button: grey levels need no palette, a
+    // palette's few hundred bytes pay off on a large image, RGB's three bytes a pixel can win
+    // on a small one. Mostly the first that applies is taken; where two are close, both are
+    // made, as deflating at a few distances is cheap enough for that.
+    // At 1x the palette's own three bytes a colour can outweigh what it saves from 9 colours
+    // on (smoothed text on a coloured bar); enlarged, its share shrinks, and RGB wins from
+    // about 50 colours, up to 4x.
+    constexpr int kRgbColoursAt1x = 8;
+    constexpr int kRgbColoursEnlarged = 48;
+    constexpr int kLargestRgbScale = 4;
+    // At 2x and 3x a pixel's block is too short for a match: rows less their left neighbour
+    // or their Paeth prediction keep less of smoothed text (Sub on a bar's rounded corners,
+    // Paeth across letters); on palette indices None rarely beats them, and then by little,
+    // so it is not tried there. Above 3x, None wins.
+    constexpr int kLargestFilterTrialScale = 3;
+    constexpr int kPackedColours = 16; // a palette of these fits in 4 bits
+    PngTrials trials;
+    const bool filtered = factor > 1 && factor <= kLargestFilterTrialScale;
+    if (colours.grey) {
+        trials.greyFilters = filtered ? kPngNone | kPngSubOrPaeth : kPngNone;
+        // Grey levels stored in bytes spare a packed palette's PLTE: either may win.
+        trials.alsoGreyBytes = !colours.packedGrey && colours.colours <= kPackedColours;
+    }
+    // Packed indices stay unfiltered: a byte of several indices is a poor prediction.
+    if (filtered && colours.colours > kPackedColours)
+        trials.paletteFilters = kPngSubOrPaeth;
+    const int rgbFrom = factor == 1 ? kRgbColoursAt1x : kRgbColoursEnlarged;
+    trials.alsoRgb = !colours.grey && colours.colours <= kPaletteSize &&
+                     colours.colours > rgbFrom && factor <= kLargestRgbScale;
+    return trials;
+}
+
 QByteArray encodeBlockPng(const QImage &image, int factor)
 {
     if (image.isNull() || factor < 1 || factor > kMaxScale)
         return {};
-    // Which storage is smallest depends on the button: grey levels need no palette, a
-    // palette's few hundred bytes pay off on a large image, RGB's three bytes a pixel can win
-    // on a small one. Mostly the first that applies is taken; where two are close (grey with
-    // alpha or a palette; a palette of many colours or RGB up to 4x), both are made, as
-    // deflating at a few distances is cheap enough for that.
-    constexpr int kManyColours = 64;
-    constexpr int kLargestRgbScale = 4;
-    constexpr int kLargestFilterTrialScale = 3;
     // Converted once for both the palette and the grey levels.
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     const std::optional<PngPixels> indexed = paletted(argb);
     const bool packed = indexed && indexed->bitDepth < 8;
     const std::optional<PngPixels> grey = greys(argb);
+    PngColours colours;
+    colours.colours = indexed ? int(indexed->palette.size()) : kPaletteSize + 1;
+    colours.grey = grey.has_value();
+    colours.packedGrey = grey && grey->bitDepth < 8;
+    const PngTrials trials = plannedPngTrials(colours, factor);
     // The smallest so far, and the buffers of the one being tried.
     std::optional<PngCandidate> best;
     PngCandidate trial;
-    const auto consider = [&](const PngPixels &pixels, bool alsoWhenFound) {
+    const auto consider = [&](const PngPixels &pixels, bool alsoWhenFound, unsigned filters) {
         if (best && !alsoWhenFound)
             return;
-        // Grey levels of smoothed text at 2x and 3x, where a pixel's block is too short for
-        // a match, keep less predicted from the left and above; elsewhere None wins.
-        const bool greyLevels = pixels.colourType == 0 || pixels.colourType == 4;
-        const bool tryFilters = greyLevels && factor > 1 && factor <= kLargestFilterTrialScale;
-        for (const char filter : {kFilterNone, kFilterSub, kFilterPaeth}) {
-            if (filter != kFilterNone && !tryFilters)
-                break;
+        for (const auto &[bit, filter] :
+             {std::pair{kPngNone, kFilterNone}, std::pair{kPngSubOrPaeth, kFilterSubOrPaeth}}) {
+            if ((filters & bit) == 0)
+                continue;
             trial.pixels = &pixels;
             trial.headSize = PngHead(pixels, image).size();
             encodeAs(pixels, image, factor, filter, trial);
@@ -554,23 +600,22 @@ QByteArray encodeBlockPng(const QImage &image, int factor)
     };
     // In the order of preference: grey levels packed into bits (no palette), a few colours
     // packed into bits, grey levels, a palette, grey levels with an alpha byte each, RGB.
-    if (grey && grey->bitDepth < 8)
-        consider(*grey, false);
+    const bool greyBytes = grey && grey->bitDepth == 8 && grey->colourType == 0;
+    if (colours.packedGrey)
+        consider(*grey, false, trials.greyFilters);
     if (packed)
-        consider(*indexed, false);
-    if (grey && grey->bitDepth == 8 && grey->colourType == 0)
-        consider(*grey, false);
+        consider(*indexed, false, kPngNone);
+    if (greyBytes)
+        consider(*grey, trials.alsoGreyBytes, trials.greyFilters);
     if (indexed && !packed)
-        consider(*indexed, false);
+        consider(*indexed, false, trials.paletteFilters);
     if (grey && grey->colourType == 4)
-        consider(*grey, true);
-    const bool alsoRgb =
-        !grey && indexed && indexed->palette.size() > kManyColours && factor <= kLargestRgbScale;
+        consider(*grey, true, trials.greyFilters);
     // Converted only when tried: most buttons never get this far.
     std::optional<PngPixels> rgb;
-    if (!best || alsoRgb) {
+    if (!best || trials.alsoRgb) {
         rgb = truecolour(image);
-        consider(*rgb, alsoRgb);
+        consider(*rgb, trials.alsoRgb, kPngNone);
     }
     return best->write(image, factor);
 }
