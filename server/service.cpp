@@ -126,7 +126,12 @@ bool tagMatches(QByteArrayView ifNoneMatch, QByteArrayView tag)
 }
 
 Service::Service(qsizetype cacheBytes)
-    : m_cache(cacheBytes), m_identity(drawingIdentity()), m_templates(templatesJson()),
+    : Service(cacheBytes, drawingIdentity(currentDrawingInputs()))
+{
+}
+
+Service::Service(qsizetype cacheBytes, const QByteArray &identity)
+    : m_cache(cacheBytes), m_identity(identity), m_templates(templatesJson()),
       m_indexPage(pageFile(QStringLiteral("index.html"))),
       m_stylesheet(makePageFile("text/css; charset=utf-8", pageFile(QStringLiteral("editor.css")))),
       m_script(
@@ -193,10 +198,10 @@ Reply Service::answer(const Request &request)
     return textReply(404, "no such page; see /");
 }
 
-QByteArray Service::entityTag(ImageFormat format, const QByteArray &canonical) const
+QByteArray imageTag(QByteArrayView identity, ImageFormat format, QByteArrayView canonical)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(m_identity);
+    hash.addData(identity);
     hash.addData(QByteArrayView("\n"));
     hash.addData(QByteArrayView(imageFormatName(format).data(), imageFormatName(format).size()));
     hash.addData(QByteArrayView("?"));
@@ -211,7 +216,7 @@ Reply Service::answerButton(ImageFormat format, const Request &request)
         return textReply(400, describeFault(*fault).toUtf8());
     const ButtonRequest &button = std::get<ButtonRequest>(parsed);
     const QByteArray canonical = canonicalQuery(button);
-    const QByteArray tag = entityTag(format, canonical);
+    const QByteArray tag = imageTag(m_identity, format, canonical);
 
     Reply reply{200,
                 format == ImageFormat::Png ? "image/png" : "image/bmp",

@@ -14,6 +14,8 @@ namespace corvane::server {
 class Service {
 public:
     explicit Service(qsizetype cacheBytes);
+    // With `identity` in place of drawingIdentity(currentDrawingInputs()).
+    Service(qsizetype cacheBytes, const QByteArray &identity);
 
     Reply answer(const Request &request);
     Metrics &metrics() { return m_metrics; }
@@ -31,9 +33,6 @@ private:
     Reply answerButton(ImageFormat format, const Request &request);
     Reply answerHealth(const Request &request) const;
     Reply answerMetrics() const;
-    // The strong tag of the picture that `canonical` names in `format`.
-    QByteArray entityTag(ImageFormat format, const QByteArray &canonical) const;
-
     ReplyCache m_cache;
     Metrics m_metrics;
     const QByteArray m_identity;
@@ -43,6 +42,10 @@ private:
     const PageFile m_script;
     const PageFile m_favicon;
 };
+
+// The strong tag of the picture that `canonical` names in `format`, drawn by a program of
+// drawingIdentity() `identity`.
+QByteArray imageTag(QByteArrayView identity, ImageFormat format, QByteArrayView canonical);
 
 // Whether an If-None-Match header's value names `tag` (or is "*").
 bool tagMatches(QByteArrayView ifNoneMatch, QByteArrayView tag);
