@@ -556,6 +556,21 @@ def check_logging(server_binary, renderer):
     logged = [line for line in server.log if line.startswith("other other ")]
     check([line.split(" ")[2] for line in logged] == ["505", "414"], f"logged: {logged}")
 
+    # Lines wait for a batch only a moment: a running server's log shows a lone request, and
+    # a run of them, before it stops.
+    with Server(server_binary) as server:
+        for count in (1, 700):
+            for _ in range(count):
+                check(request(server.port, "/healthz")[0] == 200, "/healthz")
+            deadline = time.monotonic() + 10
+            while (sum(" /healthz 200 " in line for line in server.log) < count and
+                   time.monotonic() < deadline):
+                time.sleep(0.05)
+            logged = sum(" /healthz 200 " in line for line in server.log)
+            check(logged == count, f"{logged} lines logged for {count} requests, while running")
+            server.log.clear()
+        check(server.stop() == 0, "exit status")
+
 
 def check_signals(server_binary, renderer):
     # SIGHUP stops the service as SIGTERM and SIGINT do: the request in flight is answered,
