@@ -22,6 +22,10 @@ namespace {
 // A given URL's button never changes within a version of the program.
 constexpr auto kImageCacheControl = "public, max-age=31536000, immutable";
 
+// Four locks a format, so that the request threads seldom meet at one; a shard, 1 MB of the
+// default 8, still keeps a BMP up to 128 KB (scale 5).
+constexpr int kCacheShardsPerFormat = 4;
+
 QByteArray templatesJson()
 {
     QJsonArray templates;
@@ -131,8 +135,8 @@ Service::Service(qsizetype cacheBytes)
 }
 
 Service::Service(qsizetype cacheBytes, const QByteArray &identity)
-    : m_cache(cacheBytes), m_identity(identity), m_templates(templatesJson()),
-      m_indexPage(pageFile(QStringLiteral("index.html"))),
+    : m_cache(cacheBytes, int(kImageFormats.size()), kCacheShardsPerFormat), m_identity(identity),
+      m_templates(templatesJson()), m_indexPage(pageFile(QStringLiteral("index.html"))),
       m_stylesheet(makePageFile("text/css; charset=utf-8", pageFile(QStringLiteral("editor.css")))),
       m_script(
           makePageFile("text/javascript; charset=utf-8", pageFile(QStringLiteral("editor.js")))),
@@ -233,7 +237,9 @@ Reply Service::answerButton(ImageFormat format, const Request &request)
                               "attachment; filename=\"" + button.downloadName.toLatin1() + '"'});
 
     const QByteArray key = tag;
-    if (std::optional<QByteArray> kept = m_cache.find(key)) {
+    // Each format keeps its share of the cache: a run of large BMPs leaves the PNGs alone.
+    const int part = int(format);
+    if (std::optional<QByteArray> kept = m_cache.find(key, part)) {
         reply.body = *kept;
         return reply;
     }
@@ -244,7 +250,7 @@ Reply Service::answerButton(ImageFormat format, const Request &request)
                               .count());
     if (reply.body.isEmpty())
         return textReply(500, "the image cannot be encoded");
-    reply.body = m_cache.insert(key, reply.body);
+    reply.body = m_cache.insert(key, reply.body, part);
     return reply;
 }
 

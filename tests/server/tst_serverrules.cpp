@@ -36,6 +36,7 @@ private slots:
     void refusesInTheRenderersWords_data();
     void refusesInTheRenderersWords();
     void cacheStaysWithinItsBytes();
+    void cacheKeepsEachPartsShare();
     void matchesTags();
     void tagsFollowWhatIsDrawn_data();
     void tagsFollowWhatIsDrawn();
@@ -255,6 +256,39 @@ void TestServerRules::cacheStaysWithinItsBytes()
     cache.insert("huge", QByteArray(capacity / 4, 'h'));
     QVERIFY(!cache.find("huge"));
     QCOMPARE(cache.entries(), kept);
+}
+
+void TestServerRules::cacheKeepsEachPartsShare()
+{
+    // Two parts (the PNGs, the BMPs) of 128 KiB, each in four shards of 32 KiB.
+    const qsizetype capacity = 256 * 1024;
+    ReplyCache cache(capacity, 2, 4);
+    // Few and small enough that one shard holds them all, however they fall.
+    const int kept = 8;
+    for (int i = 0; i < kept; ++i)
+        cache.insert("png" + QByteArray::number(i), QByteArray(500, char(i)), 0);
+    const qsizetype pngBytes = cache.bytes();
+    // Ten times the whole cache of the other part's answers.
+    for (int i = 0; i < 2600; ++i) {
+        const QByteArray key = "bmp" + QByteArray::number(i);
+        QCOMPARE(cache.insert(key, QByteArray(1000, 'b'), 1), QByteArray(1000, 'b'));
+        // The newest is kept, in its part.
+        QVERIFY(cache.find(key, 1));
+        QVERIFY(!cache.find(key, 0));
+    }
+    for (int i = 0; i < kept; ++i)
+        QCOMPARE(cache.find("png" + QByteArray::number(i), 0).value_or(QByteArray()),
+                 QByteArray(500, char(i)));
+    // The flood stayed within its half, and used most of it.
+    const qsizetype bmpBytes = cache.bytes() - pngBytes;
+    QVERIFY2(bmpBytes <= capacity / 2 && bmpBytes > capacity / 2 - 4 * 1200,
+             qPrintable(QString::number(bmpBytes)));
+    // An answer over an eighth of its shard is not kept; one just under it is.
+    const qsizetype shard = capacity / 8;
+    cache.insert("large", QByteArray(shard / 8 - 200, 'l'), 0);
+    QVERIFY(cache.find("large", 0));
+    cache.insert("too large", QByteArray(shard / 8, 't'), 0);
+    QVERIFY(!cache.find("too large", 0));
 }
 
 void TestServerRules::matchesTags()
