@@ -61,6 +61,18 @@ constexpr auto kPagePolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
     "connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
 
+// The strong tag of the picture that `canonical` names in `format`, drawn by a program whose
+// drawingIdentity() has the digest `identityDigest`.
+QByteArray imageTag(QByteArrayView identityDigest, ImageFormat format, QByteArrayView canonical)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(identityDigest);
+    hash.addData(QByteArrayView(imageFormatName(format).data(), imageFormatName(format).size()));
+    hash.addData(QByteArrayView("?"));
+    hash.addData(canonical);
+    return '"' + hash.result().toHex().left(32) + '"';
+}
+
 } // namespace
 
 bool acceptsGzip(QByteArrayView acceptEncoding)
@@ -135,7 +147,8 @@ Service::Service(qsizetype cacheBytes)
 }
 
 Service::Service(qsizetype cacheBytes, const QByteArray &identity)
-    : m_cache(cacheBytes, int(kImageFormats.size()), kCacheShardsPerFormat), m_identity(identity),
+    : m_cache(cacheBytes, int(kImageFormats.size()), kCacheShardsPerFormat),
+      m_identityDigest(QCryptographicHash::hash(identity, QCryptographicHash::Sha256)),
       m_templates(templatesJson()), m_indexPage(pageFile(QStringLiteral("index.html"))),
       m_stylesheet(makePageFile("text/css; charset=utf-8", pageFile(QStringLiteral("editor.css")))),
       m_script(
@@ -202,17 +215,6 @@ Reply Service::answer(const Request &request)
     return textReply(404, "no such page; see /");
 }
 
-QByteArray imageTag(QByteArrayView identity, ImageFormat format, QByteArrayView canonical)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(identity);
-    hash.addData(QByteArrayView("\n"));
-    hash.addData(QByteArrayView(imageFormatName(format).data(), imageFormatName(format).size()));
-    hash.addData(QByteArrayView("?"));
-    hash.addData(canonical);
-    return '"' + hash.result().toHex().left(32) + '"';
-}
-
 Reply Service::answerButton(ImageFormat format, const Request &request)
 {
     const ParsedButtonRequest parsed = parseButtonRequest(format, request.query);
@@ -220,7 +222,7 @@ Reply Service::answerButton(ImageFormat format, const Request &request)
         return textReply(400, describeFault(*fault).toUtf8());
     const ButtonRequest &button = std::get<ButtonRequest>(parsed);
     const QByteArray canonical = canonicalQuery(button);
-    const QByteArray tag = imageTag(m_identity, format, canonical);
+    const QByteArray tag = imageTag(m_identityDigest, format, canonical);
 
     Reply reply{200,
                 format == ImageFormat::Png ? "image/png" : "image/bmp",

@@ -35,17 +35,13 @@ private:
     Reply answerMetrics() const;
     ReplyCache m_cache;
     Metrics m_metrics;
-    const QByteArray m_identity;
+    const QByteArray m_identityDigest; // of drawingIdentity(), short to hash for each tag
     const QByteArray m_templates;
     const QByteArray m_indexPage; // with the slots that editorPage fills
     const PageFile m_stylesheet;
     const PageFile m_script;
     const PageFile m_favicon;
 };
-
-// The strong tag of the picture that `canonical` names in `format`, drawn by a program of
-// drawingIdentity() `identity`.
-QByteArray imageTag(QByteArrayView identity, ImageFormat format, QByteArrayView canonical);
 
 // Whether an If-None-Match header's value names `tag` (or is "*").
 bool tagMatches(QByteArrayView ifNoneMatch, QByteArrayView tag);
