@@ -50,24 +50,32 @@ QByteArray RequestLog::line(const LogEntry &entry) const
     const QByteArrayView method = knownMethod(entry.method);
     const QLatin1StringView path = routeLabel(entry.route);
     const bool sent = entry.status != kNotSent;
+    // Built in one array: a line is made for every request.
     QByteArray text;
+    text.reserve(96 + (m_withTargets ? entry.target.size() : 0));
     if (m_format == LogFormat::Json) {
-        text = "{\"method\":\"" + method.toByteArray() + "\",\"path\":\"" +
-               QByteArray(path.data(), path.size()) +
-               "\",\"status\":" + (sent ? QByteArray::number(entry.status) : "null") +
-               ",\"bytes\":" + QByteArray::number(qint64(entry.bytes)) +
-               ",\"us\":" + QByteArray::number(qint64(entry.microseconds));
+        text.append("{\"method\":\"").append(method).append("\",\"path\":\"");
+        text.append(path.data(), path.size()).append("\",\"status\":");
+        if (sent)
+            text.append(QByteArray::number(entry.status));
+        else
+            text.append("null");
+        text.append(",\"bytes\":").append(QByteArray::number(qint64(entry.bytes)));
+        text.append(",\"us\":").append(QByteArray::number(qint64(entry.microseconds)));
         if (m_withTargets)
-            text += ",\"target\":\"" + escapedForLog(entry.target) + '"';
-        text += "}\n";
+            text.append(",\"target\":\"").append(escapedForLog(entry.target)).append('"');
+        text.append("}\n");
     } else {
-        text = method.toByteArray() + ' ' + QByteArray(path.data(), path.size()) + ' ' +
-               (sent ? QByteArray::number(entry.status) : "-") + ' ' +
-               QByteArray::number(qint64(entry.bytes)) + " bytes " +
-               QByteArray::number(qint64(entry.microseconds)) + " us";
+        text.append(method).append(' ').append(path.data(), path.size()).append(' ');
+        if (sent)
+            text.append(QByteArray::number(entry.status));
+        else
+            text.append('-');
+        text.append(' ').append(QByteArray::number(qint64(entry.bytes))).append(" bytes ");
+        text.append(QByteArray::number(qint64(entry.microseconds))).append(" us");
         if (m_withTargets)
-            text += " \"" + escapedForLog(entry.target) + '"';
-        text += '\n';
+            text.append(" \"").append(escapedForLog(entry.target)).append('"');
+        text.append('\n');
     }
     return text;
 }
