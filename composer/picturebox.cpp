@@ -31,6 +31,9 @@ void PictureBox::setPicture(const QImage &picture)
 
 void PictureBox::setFontSize(qreal points)
 {
+    // Every button sets the same size: measuring again would take Qt's font lock each time.
+    if (points == m_font.pointSizeF())
+        return;
     m_font.setPointSizeF(points);
     updateLineHeight();
 }

@@ -6,6 +6,10 @@
 #include "programinfo.h"
 #include "startbutton.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QRawFont>
+
 #include <optional>
 
 namespace corvane::server {
@@ -57,11 +61,41 @@ QByteArray drawButton(const ButtonRequest &request)
     return cli::encodeButton(*box, options);
 }
 
-QByteArray drawingIdentity()
+namespace {
+
+// The head table holds the font's revision and the whole file's checksum.
+QByteArray headTable(const QFont &font)
+{
+    return QRawFont::fromFont(font).fontTable("head");
+}
+
+} // namespace
+
+DrawingInputs currentDrawingInputs()
 {
     const ButtonFace &face = buttonFace();
-    return cli::versionString().toUtf8() + ' ' + qVersion() + ' ' + face.font.family().toUtf8() +
-           (face.isLcars ? " lcars" : "");
+    DrawingInputs inputs;
+    inputs.programVersion = cli::versionString().toUtf8();
+    inputs.qtVersion = qVersion();
+    inputs.family = face.font.family().toUtf8();
+    inputs.lcars = face.isLcars;
+    QCryptographicHash tables(QCryptographicHash::Sha256);
+    tables.addData(headTable(face.font));
+    tables.addData(headTable(embeddedFaceAlone().font));
+    inputs.faceTables = tables.result().toHex();
+    QFile embedded(QString::fromLatin1(kEmbeddedButtonFont));
+    if (embedded.open(QIODevice::ReadOnly))
+        inputs.embeddedFontDigest =
+            QCryptographicHash::hash(embedded.readAll(), QCryptographicHash::Sha256).toHex();
+    return inputs;
+}
+
+QByteArray drawingIdentity(const DrawingInputs &inputs)
+{
+    // One field a line: none holds a line break.
+    return inputs.programVersion + '\n' + inputs.qtVersion + '\n' + inputs.family + '\n' +
+           (inputs.lcars ? "lcars" : "embedded") + '\n' + inputs.faceTables + '\n' +
+           inputs.embeddedFontDigest;
 }
 
 } // namespace corvane::server

@@ -50,24 +50,32 @@ QByteArray RequestLog::line(const LogEntry &entry) const
     const QByteArrayView method = knownMethod(entry.method);
     const QLatin1StringView path = routeLabel(entry.route);
     const bool sent = entry.status != kNotSent;
+    // Built in one array: a line is made for every request.
     QByteArray text;
+    text.reserve(96 + (m_withTargets ? entry.target.size() : 0));
     if (m_format == LogFormat::Json) {
-        text = "{\"method\":\"" + method.toByteArray() + "\",\"path\":\"" +
-               QByteArray(path.data(), path.size()) +
-               "\",\"status\":" + (sent ? QByteArray::number(entry.status) : "null") +
-               ",\"bytes\":" + QByteArray::number(qint64(entry.bytes)) +
-               ",\"us\":" + QByteArray::number(qint64(entry.microseconds));
+        text.append("{\"method\":\"").append(method).append("\",\"path\":\"");
+        text.append(path.data(), path.size()).append("\",\"status\":");
+        if (sent)
+            text.append(QByteArray::number(entry.status));
+        else
+            text.append("null");
+        text.append(",\"bytes\":").append(QByteArray::number(qint64(entry.bytes)));
+        text.append(",\"us\":").append(QByteArray::number(qint64(entry.microseconds)));
         if (m_withTargets)
-            text += ",\"target\":\"" + escapedForLog(entry.target) + '"';
-        text += "}\n";
+            text.append(",\"target\":\"").append(escapedForLog(entry.target)).append('"');
+        text.append("}\n");
     } else {
-        text = method.toByteArray() + ' ' + QByteArray(path.data(), path.size()) + ' ' +
-               (sent ? QByteArray::number(entry.status) : "-") + ' ' +
-               QByteArray::number(qint64(entry.bytes)) + " bytes " +
-               QByteArray::number(qint64(entry.microseconds)) + " us";
+        text.append(method).append(' ').append(path.data(), path.size()).append(' ');
+        if (sent)
+            text.append(QByteArray::number(entry.status));
+        else
+            text.append('-');
+        text.append(' ').append(QByteArray::number(qint64(entry.bytes))).append(" bytes ");
+        text.append(QByteArray::number(qint64(entry.microseconds))).append(" us");
         if (m_withTargets)
-            text += " \"" + escapedForLog(entry.target) + '"';
-        text += '\n';
+            text.append(" \"").append(escapedForLog(entry.target)).append('"');
+        text.append('\n');
     }
     return text;
 }
@@ -76,7 +84,9 @@ struct RequestLog::Queue {
     std::mutex mutex;
     std::condition_variable changed;
     QList<QByteArray> lines;
+    std::size_t queuedBytes = 0;  // in `lines`
     std::size_t pendingBytes = 0; // in `lines` and in the writer's hands
+    bool writeNow = false;        // a server's line or a flush waits: no batching
     bool closing = false;
 };
 
@@ -98,6 +108,11 @@ void writeWhole(const QByteArray &text)
     }
 }
 
+// Under load the lines go out in batches, so that the writer wakes and calls write() once for
+// many requests rather than once for each; a line waits at most kBatchDelay.
+constexpr std::size_t kBatchBytes = 32 * 1024;
+constexpr auto kBatchDelay = std::chrono::milliseconds(100);
+
 void writeLines(std::shared_ptr<RequestLog::Queue> queue)
 {
     std::unique_lock lock(queue->mutex);
@@ -105,7 +120,12 @@ void writeLines(std::shared_ptr<RequestLog::Queue> queue)
         queue->changed.wait(lock, [&] { return !queue->lines.isEmpty() || queue->closing; });
         if (queue->lines.isEmpty())
             return;
+        queue->changed.wait_for(lock, kBatchDelay, [&] {
+            return queue->queuedBytes >= kBatchBytes || queue->writeNow || queue->closing;
+        });
         const QList<QByteArray> lines = std::exchange(queue->lines, {});
+        queue->queuedBytes = 0;
+        queue->writeNow = false;
         lock.unlock();
         QByteArray text;
         for (const QByteArray &line : lines)
@@ -135,31 +155,44 @@ RequestLog::~RequestLog()
     m_queue->changed.notify_all();
 }
 
-void RequestLog::enqueue(QByteArray text) const
+void RequestLog::enqueue(QByteArray text, bool now) const
 {
     const std::lock_guard lock(m_queue->mutex);
     if (m_queue->pendingBytes + std::size_t(text.size()) > kMaxPendingBytes) {
         m_metrics.logLineDropped();
         return;
     }
+    const bool wasEmpty = m_queue->lines.isEmpty();
+    const bool batchFull = m_queue->queuedBytes < kBatchBytes &&
+                           m_queue->queuedBytes + std::size_t(text.size()) >= kBatchBytes;
     m_queue->pendingBytes += std::size_t(text.size());
+    m_queue->queuedBytes += std::size_t(text.size());
     m_queue->lines.append(std::move(text));
-    m_queue->changed.notify_all();
+    m_queue->writeNow = m_queue->writeNow || now;
+    // The writer waits for a first line, then for a full batch or a line to go now; between
+    // those nothing wakes it.
+    if (wasEmpty || batchFull || now)
+        m_queue->changed.notify_all();
 }
 
 void RequestLog::write(const LogEntry &entry) const
 {
-    enqueue(line(entry));
+    enqueue(line(entry), false);
 }
 
 void RequestLog::message(const QByteArray &text) const
 {
-    enqueue(text);
+    // What the server says of itself (listening, stopping) is read as it happens.
+    enqueue(text, true);
 }
 
 void RequestLog::flush(std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(m_queue->mutex);
+    if (!m_queue->lines.isEmpty()) {
+        m_queue->writeNow = true;
+        m_queue->changed.notify_all();
+    }
     m_queue->changed.wait_for(lock, timeout, [&] { return m_queue->pendingBytes == 0; });
 }
 

@@ -27,9 +27,10 @@ struct LogEntry {
 // that threads never interleave within a line. It holds nothing a client wrote: the method
 // is one of HTTP's own or "other", the path the route's, unless the targets are asked for.
 //
-// A thread of its own writes the lines: a reader of standard error that stops reading never
-// holds up a request. Lines that find more than kMaxPendingBytes waiting are dropped, and
-// counted in the metrics.
+// A thread of its own writes the lines, in batches under load (a line waits at most a tenth
+// of a second; flush() and the server's own lines write at once): a reader of standard error
+// that stops reading never holds up a request. Lines that find more than kMaxPendingBytes waiting
+// are dropped, and counted in the metrics.
 class RequestLog {
 public:
     static constexpr std::size_t kMaxPendingBytes = 1 << 20;
@@ -49,7 +50,8 @@ public:
     struct Queue; // shared with the writing thread, which may outlive the log when stuck
 
 private:
-    void enqueue(QByteArray text) const;
+    // `now`: written without waiting for a batch.
+    void enqueue(QByteArray text, bool now) const;
 
     LogFormat m_format;
     bool m_withTargets;

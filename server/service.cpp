@@ -22,6 +22,10 @@ namespace {
 // A given URL's button never changes within a version of the program.
 constexpr auto kImageCacheControl = "public, max-age=31536000, immutable";
 
+// Four locks a format, so that the request threads seldom meet at one; a shard, 1 MB of the
+// default 8, still keeps a BMP up to 128 KB (scale 5).
+constexpr int kCacheShardsPerFormat = 4;
+
 QByteArray templatesJson()
 {
     QJsonArray templates;
@@ -56,6 +60,18 @@ QByteArray contentTag(QByteArrayView body)
 constexpr auto kPagePolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
     "connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
+
+// The strong tag of the picture that `canonical` names in `format`, drawn by a program whose
+// drawingIdentity() has the digest `identityDigest`.
+QByteArray imageTag(QByteArrayView identityDigest, ImageFormat format, QByteArrayView canonical)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(identityDigest);
+    hash.addData(QByteArrayView(imageFormatName(format).data(), imageFormatName(format).size()));
+    hash.addData(QByteArrayView("?"));
+    hash.addData(canonical);
+    return '"' + hash.result().toHex().left(32) + '"';
+}
 
 } // namespace
 
@@ -126,8 +142,14 @@ bool tagMatches(QByteArrayView ifNoneMatch, QByteArrayView tag)
 }
 
 Service::Service(qsizetype cacheBytes)
-    : m_cache(cacheBytes), m_identity(drawingIdentity()), m_templates(templatesJson()),
-      m_indexPage(pageFile(QStringLiteral("index.html"))),
+    : Service(cacheBytes, drawingIdentity(currentDrawingInputs()))
+{
+}
+
+Service::Service(qsizetype cacheBytes, const QByteArray &identity)
+    : m_cache(cacheBytes, int(kImageFormats.size()), kCacheShardsPerFormat),
+      m_identityDigest(QCryptographicHash::hash(identity, QCryptographicHash::Sha256)),
+      m_templates(templatesJson()), m_indexPage(pageFile(QStringLiteral("index.html"))),
       m_stylesheet(makePageFile("text/css; charset=utf-8", pageFile(QStringLiteral("editor.css")))),
       m_script(
           makePageFile("text/javascript; charset=utf-8", pageFile(QStringLiteral("editor.js")))),
@@ -193,17 +215,6 @@ Reply Service::answer(const Request &request)
     return textReply(404, "no such page; see /");
 }
 
-QByteArray Service::entityTag(ImageFormat format, const QByteArray &canonical) const
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(m_identity);
-    hash.addData(QByteArrayView("\n"));
-    hash.addData(QByteArrayView(imageFormatName(format).data(), imageFormatName(format).size()));
-    hash.addData(QByteArrayView("?"));
-    hash.addData(canonical);
-    return '"' + hash.result().toHex().left(32) + '"';
-}
-
 Reply Service::answerButton(ImageFormat format, const Request &request)
 {
     const ParsedButtonRequest parsed = parseButtonRequest(format, request.query);
@@ -211,7 +222,7 @@ Reply Service::answerButton(ImageFormat format, const Request &request)
         return textReply(400, describeFault(*fault).toUtf8());
     const ButtonRequest &button = std::get<ButtonRequest>(parsed);
     const QByteArray canonical = canonicalQuery(button);
-    const QByteArray tag = entityTag(format, canonical);
+    const QByteArray tag = imageTag(m_identityDigest, format, canonical);
 
     Reply reply{200,
                 format == ImageFormat::Png ? "image/png" : "image/bmp",
@@ -228,7 +239,9 @@ Reply Service::answerButton(ImageFormat format, const Request &request)
                               "attachment; filename=\"" + button.downloadName.toLatin1() + '"'});
 
     const QByteArray key = tag;
-    if (std::optional<QByteArray> kept = m_cache.find(key)) {
+    // Each format keeps its share of the cache: a run of large BMPs leaves the PNGs alone.
+    const int part = int(format);
+    if (std::optional<QByteArray> kept = m_cache.find(key, part)) {
         reply.body = *kept;
         return reply;
     }
@@ -239,7 +252,7 @@ Reply Service::answerButton(ImageFormat format, const Request &request)
                               .count());
     if (reply.body.isEmpty())
         return textReply(500, "the image cannot be encoded");
-    reply.body = m_cache.insert(key, reply.body);
+    reply.body = m_cache.insert(key, reply.body, part);
     return reply;
 }
 

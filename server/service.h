@@ -14,6 +14,8 @@ namespace corvane::server {
 class Service {
 public:
     explicit Service(qsizetype cacheBytes);
+    // With `identity` in place of drawingIdentity(currentDrawingInputs()).
+    Service(qsizetype cacheBytes, const QByteArray &identity);
 
     Reply answer(const Request &request);
     Metrics &metrics() { return m_metrics; }
@@ -31,12 +33,9 @@ private:
     Reply answerButton(ImageFormat format, const Request &request);
     Reply answerHealth(const Request &request) const;
     Reply answerMetrics() const;
-    // The strong tag of the picture that `canonical` names in `format`.
-    QByteArray entityTag(ImageFormat format, const QByteArray &canonical) const;
-
     ReplyCache m_cache;
     Metrics m_metrics;
-    const QByteArray m_identity;
+    const QByteArray m_identityDigest; // of drawingIdentity(), short to hash for each tag
     const QByteArray m_templates;
     const QByteArray m_indexPage; // with the slots that editorPage fills
     const PageFile m_stylesheet;

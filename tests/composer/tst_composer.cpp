@@ -28,6 +28,7 @@ private slots:
     void highestSelectedOptionWins();
     void templatesAreNeverDrawnOn();
     void pictureBoxAssignmentResets();
+    void lineAdvanceFollowsTheSize();
     void inkIsWhereTheDrawingLies_data();
     void inkIsWhereTheDrawingLies();
     void overlongTextKeepsPreviousPosition();
@@ -344,6 +345,26 @@ void ComposerTest::pictureBoxAssignmentResets()
     composeButton(only(3), templatePictures(), QStringLiteral("AB"), detour);
     QCOMPARE(detour.fontSize(), 16.0);
     QCOMPARE(detour.image(), composeButtonImage(3, QStringLiteral("AB")));
+}
+
+void ComposerTest::lineAdvanceFollowsTheSize()
+{
+    // How far a line moves CurrentY down at `points`, as the box measures it when set there.
+    PictureBox box = makeButtonPictureBox();
+    const auto advance = [&box](qreal points) {
+        box.setFontSize(points);
+        box.setCurrentY(0);
+        box.drawText(QStringLiteral("A"));
+        return box.currentY();
+    };
+    // The box's own size first: the face's, before any other was set.
+    const qreal own = advance(box.fontSize());
+    const qreal sixteen = advance(16);
+    QVERIFY2(sixteen > own * 1.5, qPrintable(QStringLiteral("%1 %2").arg(own).arg(sixteen)));
+    QCOMPARE(advance(16), sixteen);
+    const qreal forty = advance(40);
+    QVERIFY2(forty > sixteen * 2, qPrintable(QStringLiteral("%1 %2").arg(sixteen).arg(forty)));
+    QCOMPARE(advance(16), sixteen);
 }
 
 void ComposerTest::inkIsWhereTheDrawingLies_data()

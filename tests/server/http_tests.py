@@ -556,6 +556,21 @@ def check_logging(server_binary, renderer):
     logged = [line for line in server.log if line.startswith("other other ")]
     check([line.split(" ")[2] for line in logged] == ["505", "414"], f"logged: {logged}")
 
+    # Lines wait for a batch only a moment: a running server's log shows a lone request, and
+    # a run of them, before it stops.
+    with Server(server_binary) as server:
+        for count in (1, 700):
+            for _ in range(count):
+                check(request(server.port, "/healthz")[0] == 200, "/healthz")
+            deadline = time.monotonic() + 10
+            while (sum(" /healthz 200 " in line for line in server.log) < count and
+                   time.monotonic() < deadline):
+                time.sleep(0.05)
+            logged = sum(" /healthz 200 " in line for line in server.log)
+            check(logged == count, f"{logged} lines logged for {count} requests, while running")
+            server.log.clear()
+        check(server.stop() == 0, "exit status")
+
 
 def check_signals(server_binary, renderer):
     # SIGHUP stops the service as SIGTERM and SIGINT do: the request in flight is answered,
@@ -1034,6 +1049,37 @@ def check_concurrent_bytes(server_binary, renderer):
         check(next_index[0] == len(targets), f"only {next_index[0]} of {len(targets)} asked")
         check(server.stop() == 0, "exit status")
     print(f"{len(targets)} answers of {len(buttons)} buttons, each the renderer's bytes")
+
+
+def check_cache_by_format(server_binary, renderer):
+    """A run of BMPs, twice the cache, pushes no PNG out: each format keeps its share."""
+    def drawn(port):
+        metrics = request(port, "/metrics")[2].decode().splitlines()
+        return int(next(line.split()[1] for line in metrics
+                        if line.startswith("corvane_render_seconds_count ")))
+
+    with Server(server_binary, "--cache-size", "1") as server:
+        kept = [f"/button.png?template={i}&text=KEEP" for i in range(12)]
+        for target in kept:
+            check(request(server.port, target)[0] == 200, target)
+        before = drawn(server.port)
+        connection = http.client.HTTPConnection(LOOPBACK, server.port, timeout=10)
+        try:
+            # 400 BMPs of about 4.9 KB each: 2 MB.
+            for i in range(400):
+                connection.request("GET", f"/button.bmp?template={i % 12}&text=B{i}")
+                response = connection.getresponse()
+                check(response.status == 200 and len(response.read()) > 4000, f"BMP {i}")
+        finally:
+            connection.close()
+        check(drawn(server.port) == before + 400, "a BMP of the run came from the cache")
+        # The PNGs, and the newest BMPs, come from the cache: nothing is drawn again.
+        newest = ["/button.bmp?template=11&text=B395", "/button.bmp?template=3&text=B399"]
+        for target in kept + newest:
+            check(request(server.port, target)[0] == 200, target)
+        check(drawn(server.port) == before + 400,
+              f"{drawn(server.port) - before - 400} of the PNGs and newest BMPs drawn again")
+        check(server.stop() == 0, "exit status")
 
 
 CHECKS = {name[len("check_"):]: function for name, function in globals().items()

@@ -1,5 +1,7 @@
 // The service's rules without HTTP: the query's fields, the parameters against the renderer's
 // option rules and words, the canonical spelling, the bounded cache and tag matching.
+#include "buttondrawer.h"
+#include "buttonfont.h"
 #include "buttonrequest.h"
 #include "connectionguard.h"
 #include "editorpage.h"
@@ -8,6 +10,7 @@
 #include "requestwords.h"
 #include "service.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -18,6 +21,8 @@
 
 using namespace corvane;
 using namespace corvane::server;
+
+Q_DECLARE_METATYPE(DrawingInputs)
 
 class TestServerRules : public QObject {
     Q_OBJECT
@@ -31,7 +36,11 @@ private slots:
     void refusesInTheRenderersWords_data();
     void refusesInTheRenderersWords();
     void cacheStaysWithinItsBytes();
+    void cacheKeepsEachPartsShare();
     void matchesTags();
+    void tagsFollowWhatIsDrawn_data();
+    void tagsFollowWhatIsDrawn();
+    void readsTheDrawingInputs();
     void fillsThePageForTheState_data();
     void fillsThePageForTheState();
     void escapesWhatTheUserGave_data();
@@ -249,6 +258,39 @@ void TestServerRules::cacheStaysWithinItsBytes()
     QCOMPARE(cache.entries(), kept);
 }
 
+void TestServerRules::cacheKeepsEachPartsShare()
+{
+    // Two parts (the PNGs, the BMPs) of 128 KiB, each in four shards of 32 KiB.
+    const qsizetype capacity = 256 * 1024;
+    ReplyCache cache(capacity, 2, 4);
+    // Few and small enough that one shard holds them all, however they fall.
+    const int kept = 8;
+    for (int i = 0; i < kept; ++i)
+        cache.insert("png" + QByteArray::number(i), QByteArray(500, char(i)), 0);
+    const qsizetype pngBytes = cache.bytes();
+    // Ten times the whole cache of the other part's answers.
+    for (int i = 0; i < 2600; ++i) {
+        const QByteArray key = "bmp" + QByteArray::number(i);
+        QCOMPARE(cache.insert(key, QByteArray(1000, 'b'), 1), QByteArray(1000, 'b'));
+        // The newest is kept, in its part.
+        QVERIFY(cache.find(key, 1));
+        QVERIFY(!cache.find(key, 0));
+    }
+    for (int i = 0; i < kept; ++i)
+        QCOMPARE(cache.find("png" + QByteArray::number(i), 0).value_or(QByteArray()),
+                 QByteArray(500, char(i)));
+    // The flood stayed within its half, and used most of it.
+    const qsizetype bmpBytes = cache.bytes() - pngBytes;
+    QVERIFY2(bmpBytes <= capacity / 2 && bmpBytes > capacity / 2 - 4 * 1200,
+             qPrintable(QString::number(bmpBytes)));
+    // An answer over an eighth of its shard is not kept; one just under it is.
+    const qsizetype shard = capacity / 8;
+    cache.insert("large", QByteArray(shard / 8 - 200, 'l'), 0);
+    QVERIFY(cache.find("large", 0));
+    cache.insert("too large", QByteArray(shard / 8, 't'), 0);
+    QVERIFY(!cache.find("too large", 0));
+}
+
 void TestServerRules::matchesTags()
 {
     const QByteArray tag = "\"abc\"";
@@ -259,6 +301,91 @@ void TestServerRules::matchesTags()
     QVERIFY(!tagMatches("\"abcd\"", tag));
     QVERIFY(!tagMatches("abc", tag));
     QVERIFY(!tagMatches("", tag));
+}
+
+namespace {
+
+QByteArray headerValue(const Reply &reply, const QByteArray &name)
+{
+    for (const auto &[key, value] : reply.headers) {
+        if (key == name)
+            return value;
+    }
+    return {};
+}
+
+DrawingInputs baseDrawingInputs()
+{
+    return {"1.0.0", "6.4.2", "Bebas Neue", false, QByteArray(64, 'a'), QByteArray(64, 'b')};
+}
+
+// The tag the service gives template 4 with "OK" as `format`, for a program drawing with
+// `inputs`: asked with "*", which it answers with the tag and without drawing.
+QByteArray serviceTag(const DrawingInputs &inputs, Route route)
+{
+    Service service(1 << 20, drawingIdentity(inputs));
+    Request request;
+    request.route = route;
+    request.query = "template=4&text=OK";
+    request.ifNoneMatch = "*";
+    const Reply reply = service.answer(request);
+    return reply.status == 304 ? headerValue(reply, "ETag") : QByteArray();
+}
+
+} // namespace
+
+void TestServerRules::tagsFollowWhatIsDrawn_data()
+{
+    QTest::addColumn<DrawingInputs>("changed");
+    const DrawingInputs base = baseDrawingInputs();
+    const auto row = [&](const char *name, auto change) {
+        DrawingInputs inputs = base;
+        change(inputs);
+        QTest::newRow(name) << inputs;
+    };
+    row("program version", [](DrawingInputs &in) { in.programVersion = "1.0.1"; });
+    row("Qt version", [](DrawingInputs &in) { in.qtVersion = "6.4.3"; });
+    row("an installed LCARS", [](DrawingInputs &in) {
+        in.family = "LCARS";
+        in.lcars = true;
+    });
+    row("the LCARS flag alone", [](DrawingInputs &in) { in.lcars = true; });
+    row("another release of a face", [](DrawingInputs &in) { in.faceTables[63] = 'c'; });
+    row("another embedded font", [](DrawingInputs &in) { in.embeddedFontDigest[0] = 'c'; });
+    // The same characters, one moved from a field into the one before it.
+    row("a field's end moved", [](DrawingInputs &in) {
+        in.qtVersion += in.family.front();
+        in.family.remove(0, 1);
+    });
+}
+
+void TestServerRules::tagsFollowWhatIsDrawn()
+{
+    QFETCH(DrawingInputs, changed);
+    for (const Route route : {Route::ButtonPng, Route::ButtonBmp}) {
+        const QByteArray before = serviceTag(baseDrawingInputs(), route);
+        QVERIFY(!before.isEmpty());
+        // The same inputs give the same tag, so a difference below is the change's.
+        QCOMPARE(serviceTag(baseDrawingInputs(), route), before);
+        const QByteArray after = serviceTag(changed, route);
+        QVERIFY(!after.isEmpty());
+        QVERIFY2(after != before, before.constData());
+    }
+}
+
+void TestServerRules::readsTheDrawingInputs()
+{
+    // The faces' tables and the embedded font's bytes were found (not hashes of nothing), and
+    // the family is the face drawn without font=builtin.
+    const DrawingInputs inputs = currentDrawingInputs();
+    const QByteArray hashOfNothing =
+        QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256).toHex();
+    QCOMPARE(inputs.embeddedFontDigest.size(), 64);
+    QVERIFY(inputs.embeddedFontDigest != hashOfNothing);
+    QCOMPARE(inputs.faceTables.size(), 64);
+    QVERIFY(inputs.faceTables != hashOfNothing);
+    QCOMPARE(QString::fromUtf8(inputs.family), buttonFace().font.family());
+    QCOMPARE(inputs.lcars, buttonFace().isLcars);
 }
 
 void TestServerRules::fillsThePageForTheState_data()
@@ -534,15 +661,6 @@ QByteArray gunzipped(const QByteArray &data)
     const bool whole = result == Z_STREAM_END && stream.avail_in == 0;
     inflateEnd(&stream);
     return whole ? out : QByteArray("(not a whole gzip stream)");
-}
-
-QByteArray headerValue(const Reply &reply, const QByteArray &name)
-{
-    for (const auto &[key, value] : reply.headers) {
-        if (key == name)
-            return value;
-    }
-    return {};
 }
 
 QByteArray resource(const QString &path)
