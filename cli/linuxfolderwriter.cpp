@@ -1,6 +1,7 @@
 #include "folderwriter.h"
 
 #include "fieldquote.h"
+#include "imagefile.h"
 #include "outputfolder.h"
 
 #include <QDir>
@@ -181,25 +182,6 @@ const QString kWriteProtected = QStringLiteral("the file is write-protected");
 QString failure(const QString &path, const QString &reason)
 {
     return QStringLiteral("cannot write %1: %2").arg(quotePath(path), reason);
-}
-
-// 0, or the error that stopped the writing.
-int writeAll(int fd, QByteArrayView bytes)
-{
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EIO;
-        data += n;
-        left -= n;
-    }
-    return 0;
 }
 
 // The mode a new file gets: read where the kernel shows it, since setting the mask to read it
@@ -419,7 +401,7 @@ bool FolderWriter::write(const QString &name, QByteArrayView bytes, QString *err
     const int fd = createTemporary(&temporary);
     if (fd < 0)
         return fail(qt_error_string(errno));
-    if (const int error = writeAll(fd, bytes); error != 0)
+    if (const int error = writeAllBytes(fd, bytes); error != 0)
         return fail(discard(fd, temporary, qt_error_string(error)));
     const QString problem = place(fd, temporary, target, bytes, lookedFirst);
     return problem.isEmpty() || fail(problem);

@@ -70,16 +70,8 @@ WriteFailure failureForError(int error)
 // Writes all of `bytes` to the file `fd` and syncs it to disk: 0, or the error that stopped it.
 int writeAndSync(int fd, const QByteArray &bytes)
 {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EIO;
-        done += n;
-    }
+    if (const int error = writeAllBytes(fd, bytes); error != 0)
+        return error;
     return ::fdatasync(fd) == 0 ? 0 : errno;
 }
 
@@ -140,6 +132,23 @@ bool takeOwnerAndMode(int fd, const struct stat &old)
 #endif
 
 } // namespace
+
+#ifndef CORVANE_PLATFORM_WINDOWS
+int writeAllBytes(int fd, QByteArrayView bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        done += n;
+    }
+    return 0;
+}
+#endif
 
 std::optional<WriteFailure> replaceFile(const QString &path, const QByteArray &bytes)
 {

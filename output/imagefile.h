@@ -38,6 +38,12 @@ struct WriteFailure {
 // from it, so that nothing waits for a reader. Nothing when written, or why not.
 std::optional<WriteFailure> replaceFile(const QString &path, const QByteArray &bytes);
 
+#ifndef CORVANE_PLATFORM_WINDOWS
+// Writes all of `bytes` to the open file `fd`, going on after a signal or a short write: 0,
+// or the error (errno) that stopped it.
+int writeAllBytes(int fd, QByteArrayView bytes);
+#endif
+
 // The image encoded as `format` and written atomically to `path`, whatever its extension.
 std::optional<WriteFailure> replaceImageFile(const QString &path, const QImage &image,
                                              ImageFormat format);

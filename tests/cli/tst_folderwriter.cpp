@@ -1,6 +1,7 @@
 #include "folderwriter.h"
 
-#include <QRegularExpression>
+#include "batchlocks.h"
+
 #include <QtTest>
 
 #include <fcntl.h>
@@ -217,14 +218,7 @@ void FolderWriterTest::whatIsNoFileIsLeftAsItIs()
 
 QStringList FolderWriterTest::lockKeys() const
 {
-    static const QRegularExpression lock(
-        QStringLiteral("^\\.corvane-button-([0-9a-f]{16})\\.lock$"));
-    QStringList keys;
-    for (const QString &name : entries()) {
-        if (const QRegularExpressionMatch match = lock.match(name); match.hasMatch())
-            keys << match.captured(1);
-    }
-    return keys;
+    return corvane::test::batchLockKeys(entries());
 }
 
 namespace {

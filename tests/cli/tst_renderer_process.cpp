@@ -1,3 +1,4 @@
+#include "batchlocks.h"
 #include "composer.h"
 #include "imageformat.h"
 #include "lcarsfontconfig.h"
@@ -504,16 +505,7 @@ void RendererProcessTest::leftoversOfAKilledRunGoNotThoseOfALiveOne()
         command = QStringList{unshare, "--pid", "--fork", "--kill-child"};
     }
     // The runs that hold the folder, by the key of each one's lock file.
-    const auto lockKeys = [&] {
-        static const QRegularExpression lock(
-            QStringLiteral("^\\.corvane-button-([0-9a-f]{16})\\.lock$"));
-        QStringList keys;
-        for (const QString &name : entries()) {
-            if (const QRegularExpressionMatch match = lock.match(name); match.hasMatch())
-                keys << match.captured(1);
-        }
-        return keys;
-    };
+    const auto lockKeys = [&] { return test::batchLockKeys(entries()); };
     // Two batches waiting for more of their lists; one is then killed outright.
     QProcess live, killed;
     const auto endBoth = qScopeGuard([&] {

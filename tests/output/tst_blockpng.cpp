@@ -1,5 +1,6 @@
 #include "blockpng.h"
 #include "composer.h"
+#include "cornerink.h"
 #include "scaledimage.h"
 
 #include <QtEndian>
@@ -34,17 +35,6 @@ PngTrials trials(unsigned grey, unsigned palette, bool greyBytes, bool rgb)
     planned.alsoGreyBytes = greyBytes;
     planned.alsoRgb = rgb;
     return planned;
-}
-
-// The black corner pixels see-through, as --transparent clears them.
-QImage withClearCorners(const QImage &button)
-{
-    QImage corners = button.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < corners.height(); ++y)
-        for (int x = 0; x < corners.width(); x = x == 7 ? corners.width() - 8 : x + 1)
-            if (qGray(corners.pixel(x, y)) == 0)
-                corners.setPixel(x, y, qRgba(0, 0, 0, 0));
-    return corners;
 }
 
 // Grey levels rising along every row, with two levels of alpha: a grey and an alpha byte a
@@ -187,7 +177,7 @@ void BlockPngTest::chosenStorageKeepsThePixels_data()
     const QByteArray noneAndUp("\0\2", 2);
     for (const bool corners : {false, true}) {
         const auto look = [corners](const QImage &button) {
-            return corners ? withClearCorners(button) : button;
+            return corners ? test::withClearCorners(button) : button;
         };
         const char *name = corners ? "transparent corners" : "opaque";
         QTest::addRow("template 11 \"A1\", 1x, %s", name)

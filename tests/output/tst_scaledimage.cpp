@@ -1,4 +1,5 @@
 #include "composer.h"
+#include "cornerink.h"
 #include "imageformat.h"
 #include "scaledimage.h"
 
@@ -47,17 +48,6 @@ QImage gradient(QImage::Format format)
     return image;
 }
 
-// The black corner pixels see-through, as --transparent clears them.
-QImage withClearCorners(const QImage &button)
-{
-    QImage corners = button.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < corners.height(); ++y)
-        for (int x = 0; x < corners.width(); x = x == 7 ? corners.width() - 8 : x + 1)
-            if (qGray(corners.pixel(x, y)) == 0)
-                corners.setPixel(x, y, qRgba(0, 0, 0, 0));
-    return corners;
-}
-
 // Grey levels that two bits hold exactly.
 QImage fourGreys()
 {
@@ -93,9 +83,9 @@ void ScaledImageTest::everyPixelBecomesABlock_data()
     QTest::newRow("3x, grey text") << composeButtonImage(5, QStringLiteral("WARP")) << 3;
     // Grey levels with one of them see-through: tRNS names the level.
     QTest::newRow("8x, white with transparent corners")
-        << withClearCorners(composeButtonImage(5, QString())) << 8;
+        << test::withClearCorners(composeButtonImage(5, QString())) << 8;
     QTest::newRow("2x, white and text with transparent corners")
-        << withClearCorners(composeButtonImage(5, QStringLiteral("OK"))) << 2;
+        << test::withClearCorners(composeButtonImage(5, QStringLiteral("OK"))) << 2;
     QTest::newRow("4x with alpha") << transparentButton() << 4;
     QTest::newRow("7x with alpha") << transparentButton() << 7;
     QTest::newRow("3x, 1587 colours") << gradient(QImage::Format_RGB888) << 3;
@@ -158,7 +148,7 @@ void ScaledImageTest::pngHoldsOnlyTheChunksItNeeds_data()
     QTest::addColumn<QImage>("image");
     QTest::addColumn<int>("factor");
     QTest::addColumn<int>("alphas"); // tRNS entries; -1: no palette, 0: no tRNS
-    const QImage corners = withClearCorners(composeButtonImage(11, QStringLiteral("ABCDE")));
+    const QImage corners = test::withClearCorners(composeButtonImage(11, QStringLiteral("ABCDE")));
     for (int factor : {1, 2, 4, 16}) {
         QTest::addRow("opaque, %dx", factor)
             << composeButtonImage(11, QStringLiteral("ABCDE")) << factor << 0;
@@ -211,7 +201,6 @@ void ScaledImageTest::factorsOutsideTheRangeGiveNothing()
     for (const ImageFormat format : kImageFormats)
         QVERIFY(encodeScaledImage(button, format, factor).isEmpty());
 }
-
 
 void ScaledImageTest::bitmapsAreQtsOwnBytes_data()
 {

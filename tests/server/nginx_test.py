@@ -33,6 +33,12 @@ def private_config(example, work, nginx_port, upstream_ports):
     text = text.replace("listen 127.0.0.1:8080;", f"listen 127.0.0.1:{nginx_port};")
     text = text.replace("/var/cache/nginx/corvane-buttons", f"{work}/cache")
     check(str(nginx_port) in text and f"{work}/cache" in text, "the example changed shape")
+    return nginx_config(work, text)
+
+
+def nginx_config(work, http):
+    """A whole nginx configuration around `http` (the http block's contents), with its pid,
+    logs and temporary files in `work`, in the foreground."""
     temp = "\n".join(f"    {name}_temp_path {work}/temp/{name};"
                      for name in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
     return f"""daemon off;
@@ -43,7 +49,7 @@ events {{ worker_connections 512; }}
 http {{
     access_log {work}/access.log;
 {temp}
-{text}
+{http}
 }}
 """
 
@@ -246,23 +252,11 @@ ODD_PREFIX = "/p(1)&amp;'/"
 
 def prefix_config(work, nginx_port, server_port):
     """A private nginx that passes PREFIX on to the server's root, as a site would."""
-    temp = "\n".join(f"    {name}_temp_path {work}/temp/{name};"
-                     for name in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
-    return f"""daemon off;
-master_process off;
-pid {work}/nginx.pid;
-error_log {work}/error.log warn;
-events {{ worker_connections 512; }}
-http {{
-    access_log {work}/access.log;
-{temp}
-    server {{
+    return nginx_config(work, f"""    server {{
         listen 127.0.0.1:{nginx_port};
         location {PREFIX} {{ proxy_pass http://127.0.0.1:{server_port}/; }}
         location "{ODD_PREFIX}" {{ proxy_pass http://127.0.0.1:{server_port}/; }}
-    }}
-}}
-"""
+    }}""")
 
 
 def run_prefix(nginx, server_binary, renderer, work):

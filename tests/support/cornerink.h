@@ -7,6 +7,18 @@
 
 namespace corvane::test {
 
+// The black pixels of the eight columns at each end see-through, as --transparent clears the
+// corners: a fixture made without the code under test.
+inline QImage withClearCorners(const QImage &button)
+{
+    QImage corners = button.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < corners.height(); ++y)
+        for (int x = 0; x < corners.width(); x = x == 7 ? corners.width() - 8 : x + 1)
+            if (qGray(corners.pixel(x, y)) == 0)
+                corners.setPixel(x, y, qRgba(0, 0, 0, 0));
+    return corners;
+}
+
 // What a button with see-through corners holds in its corners.
 struct CornerInk {
     int transparent = 0;
