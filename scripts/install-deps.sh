@@ -15,7 +15,8 @@ test_packages=("${windows_packages[@]}" cups poppler-utils
     xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev libpng-dev
     hyperfine desktop-file-utils libxcb-damage0-dev xclip dpkg-dev lintian appstream
     fonts-dejavu-core mandoc
-    python3 curl nginx systemd wrk chromium chromium-driver python3-selenium)
+    python3 curl nginx systemd wrk chromium chromium-driver python3-selenium
+    openssl)
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;
